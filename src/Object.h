@@ -1,0 +1,155 @@
+// Root of every streamable object: name, reference count, class descriptor.
+#ifndef VORN_OBJECT_H
+#define VORN_OBJECT_H
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vorn/QVTypes.h"
+
+namespace QV {
+
+class CStream;
+class CJsonLog;
+class CProgram;
+class CContextLocal;
+class CMemberLink;
+
+class CRTTI {
+ public:
+  constexpr CRTTI(const char* name, const CRTTI* parent) : m_szName(name), m_pkParent(parent) {}
+  const char* GetName() const { return m_szName; }
+  const CRTTI* GetParent() const { return m_pkParent; }
+
+ private:
+  const char* m_szName;
+  const CRTTI* m_pkParent;
+};
+
+using FactoryFunction = class CObject* (*)(CStream&);
+using FactoryMap = std::map<std::string, FactoryFunction>;
+
+class CObject {
+ public:
+  CObject() = default;
+  CObject(const CObject& other) : m_kName(other.m_kName) {}
+  CObject& operator=(const CObject&) = delete;
+
+  virtual const CRTTI* GetRTTI() const { return &ms_kRTTI; }
+  virtual CObject* CopyConstructTo() const { return nullptr; }
+  virtual void Load(CStream& stream, CMemberLink* link);
+  virtual void Link(CStream& stream, CMemberLink* link);
+  virtual bool RegisterUniqueObject(CStream& stream);
+  virtual void Save(CStream& stream);
+  virtual int GetMemoryUsed() const;
+  virtual int GetDiskUsed() const;
+  virtual void DumpLog(CJsonLog& log) const;
+  virtual ~CObject() = default;
+  virtual CObject* GetObjectByNameRTTI(const char* name, const CRTTI* rtti, bool bDerived);
+  virtual void GetAllObjectsByNameRTTI(std::vector<CObject*>& out, const char* name,
+                                       const CRTTI* rtti, bool bDerived);
+  virtual void Log(CJsonLog& log) const;
+
+  const char* GetRTTIName() const { return GetRTTI()->GetName(); }
+  bool IsDerivedFromClass(const CRTTI* rtti) const;
+  CObject* DynamicCast(const CRTTI* rtti) { return IsDerivedFromClass(rtti) ? this : nullptr; }
+  const CObject* DynamicCast(const CRTTI* rtti) const {
+    return IsDerivedFromClass(rtti) ? this : nullptr;
+  }
+  template <class T>
+  T* As() {
+    return IsDerivedFromClass(&T::ms_kRTTI) ? static_cast<T*>(this) : nullptr;
+  }
+
+  const std::string& GetName() const { return m_kName; }
+  void SetName(const char* name) { m_kName = name ? name : ""; }
+  void IncrementReferences() { ++m_iReferences; }
+  void DecrementReferences();
+  int GetReferences() const { return m_iReferences; }
+
+  // The object's own match against a name and class (no subtree).
+  bool MatchesNameRTTI(const char* name, const CRTTI* rtti, bool bDerived) const;
+
+  static const CRTTI ms_kRTTI;
+  static FactoryMap* ms_pkFactory;
+  static void Initialize();
+  static void Terminate();
+  static CObject* Factory(CStream& stream);
+  // Enters a factory under a class name, creating the registry when absent.
+  static void RegisterClass(const char* name, FactoryFunction factory);
+
+ private:
+  std::string m_kName;
+  std::atomic<int> m_iReferences{0};
+};
+
+// Holds one reference of a CObject.
+template <class T>
+class CPointer {
+ public:
+  CPointer() = default;
+  CPointer(T* p) : m_p(p) {  // NOLINT: implicit by design
+    if (m_p) m_p->IncrementReferences();
+  }
+  CPointer(const CPointer& o) : CPointer(o.m_p) {}
+  CPointer(CPointer&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+  ~CPointer() {
+    if (m_p) m_p->DecrementReferences();
+  }
+  CPointer& operator=(T* p) {
+    if (p == m_p) return *this;
+    if (p) p->IncrementReferences();
+    T* old = m_p;
+    m_p = p;
+    if (old) old->DecrementReferences();
+    return *this;
+  }
+  CPointer& operator=(const CPointer& o) { return *this = o.m_p; }
+  CPointer& operator=(CPointer&& o) noexcept {
+    if (this != &o) {
+      T* old = m_p;
+      m_p = o.m_p;
+      o.m_p = nullptr;
+      if (old) old->DecrementReferences();
+    }
+    return *this;
+  }
+  operator T*() const { return m_p; }
+  T* operator->() const { return m_p; }
+  T* Get() const { return m_p; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// Base of everything a program can hold and run.
+class CCommand : public CObject {
+ public:
+  CCommand() = default;
+  CCommand(const CCommand& other) : CObject(other) {}
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return nullptr; }
+  int GetMemoryUsed() const override { return CObject::GetMemoryUsed() + 8; }
+
+  virtual int Run();
+  virtual int Run(QVProgramType stage, CContextLocal* context) = 0;
+
+  CProgram* GetAttachedProgram() const { return m_pkAttachedProgram; }
+  void SetAttachedProgram(CProgram* program) { m_pkAttachedProgram = program; }
+
+  static const CRTTI ms_kRTTI;
+  static CObject* Factory(CStream&) { return nullptr; }
+
+ private:
+  CProgram* m_pkAttachedProgram = nullptr;
+};
+
+// Saved size helper: a size above INT32_MAX cannot be saved and yields -1.
+int DiskSize(long long bytes);
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,234 @@
+#include "Program.h"
+
+#include "JsonLog.h"
+#include "Stream.h"
+
+namespace QV {
+
+const CRTTI CProgram::ms_kRTTI("CProgram", &CCommand::ms_kRTTI);
+
+const char* ProgramTypeName(QVProgramType type) {
+  switch (type) {
+    case QV_PROGRAM_INIT: return "QV_PROGRAM_INIT";
+    case QV_PROGRAM_EXECUTE: return "QV_PROGRAM_EXECUTE";
+    case QV_PROGRAM_END: return "QV_PROGRAM_END";
+    case QV_PROGRAM_ANY: return "QV_PROGRAM_ANY";
+  }
+  return "Unknown";
+}
+
+void CProgram::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CProgram::Factory); }
+CObject* CProgram::Factory(CStream& stream) { return CStream::Create<CProgram>(stream, "Tree"); }
+
+CProgram::CProgram(const CProgram& other)
+    : CCommand(other), m_eType(other.m_eType), m_bCondition(other.m_bCondition) {
+  m_kCommands.resize(other.m_kCommands.size());
+  for (size_t i = 0; i < other.m_kCommands.size(); ++i) {
+    if (const CCommand* child = other.m_kCommands[i]) {
+      CObject* copy = child->CopyConstructTo();
+      m_kCommands[i] = copy ? static_cast<CCommand*>(copy) : nullptr;
+    }
+  }
+}
+
+CProgram::~CProgram() {
+  for (CPointer<CCommand>& slot : m_kCommands) {
+    if (slot && slot->GetAttachedProgram() == this) slot->SetAttachedProgram(nullptr);
+    slot = nullptr;
+  }
+}
+
+bool CProgram::Contains(const CProgram* program) const {
+  if (program == this) return true;
+  for (const CPointer<CCommand>& slot : m_kCommands) {
+    if (!slot) continue;
+    const CProgram* child = static_cast<const CProgram*>(slot->DynamicCast(&CProgram::ms_kRTTI));
+    if (child && child->Contains(program)) return true;
+  }
+  return false;
+}
+
+bool CProgram::WouldContainItself(const CCommand* command) const {
+  const CProgram* p =
+      command ? static_cast<const CProgram*>(command->DynamicCast(&CProgram::ms_kRTTI)) : nullptr;
+  return p && p->Contains(this);
+}
+
+int CProgram::AttachCommand(CCommand* command) {
+  if (!command) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "AttachCommand is null");
+    return 17;
+  }
+  if (WouldContainItself(command)) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "AttachCommand would make a program its own descendant");
+    return 17;
+  }
+  command->SetAttachedProgram(this);
+  int last = static_cast<int>(m_kCommands.size()) - 1;
+  while (last >= 0 && !m_kCommands[static_cast<size_t>(last)]) --last;
+  // n commands are followed by one or two holes.
+  if (last + 1 >= static_cast<int>(m_kCommands.size()) - 1)
+    m_kCommands.resize(m_kCommands.size() + 2);
+  m_kCommands[static_cast<size_t>(last + 1)] = command;
+  return 0;
+}
+
+int CProgram::DetachCommand(CCommand* command) {
+  if (!command) return 17;
+  CPointer<CCommand> keep(command);
+  for (CPointer<CCommand>& slot : m_kCommands) {
+    if (slot.Get() != command) continue;
+    command->SetAttachedProgram(nullptr);
+    slot = nullptr;
+  }
+  return 0;
+}
+
+CPointer<CCommand> CProgram::DetachCommandAt(int index) {
+  if (index < 0 || index >= GetCommandCount()) return nullptr;
+  CPointer<CCommand> out = std::move(m_kCommands[static_cast<size_t>(index)]);
+  m_kCommands[static_cast<size_t>(index)] = nullptr;
+  if (out) out->SetAttachedProgram(nullptr);
+  return out;
+}
+
+CPointer<CCommand> CProgram::SetCommand(int index, CCommand* command) {
+  if (index < 0 || WouldContainItself(command)) return nullptr;
+  if (command) command->SetAttachedProgram(this);
+  if (index >= GetCommandCount()) {
+    m_kCommands.resize(static_cast<size_t>(index) + 1);
+    m_kCommands[static_cast<size_t>(index)] = command;
+    return nullptr;
+  }
+  CPointer<CCommand>& slot = m_kCommands[static_cast<size_t>(index)];
+  if (slot.Get() == command) return nullptr;
+  CPointer<CCommand> previous = std::move(slot);
+  slot = command;
+  if (previous) previous->SetAttachedProgram(nullptr);
+  return previous;
+}
+
+CPointer<CCommand> CProgram::GetCommand(int index) const {
+  if (index < 0 || index >= GetCommandCount()) return nullptr;
+  return m_kCommands[static_cast<size_t>(index)];
+}
+
+int CProgram::GetCommandIndex(CCommand* command) const {
+  if (!command) return -1;
+  for (size_t i = 0; i < m_kCommands.size(); ++i)
+    if (m_kCommands[i].Get() == command) return static_cast<int>(i);
+  return -1;
+}
+
+void CProgram::ClearCommands() {
+  for (int i = 0; i < GetCommandCount(); ++i) DetachCommandAt(i);
+  m_kCommands.clear();
+}
+
+int CProgram::PickCommandFrom(CProgram* other, const char* name, const CRTTI* rtti, bool bDerived) {
+  if (!other) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "PickCommandFrom pkAnother is nullptr");
+    return 17;
+  }
+  CObject* found = other->GetObjectByNameRTTI(name, rtti, bDerived);
+  CCommand* command = found ? static_cast<CCommand*>(found->DynamicCast(&CCommand::ms_kRTTI)) : nullptr;
+  if (!command || !command->GetAttachedProgram()) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "PickCommandFrom %s not found", rtti ? rtti->GetName() : "(null)");
+    return 26;
+  }
+  if (WouldContainItself(command)) return 17;
+  CPointer<CCommand> keepCommand(command);
+  CPointer<CProgram> keepProgram(command->GetAttachedProgram());
+  keepProgram->DetachCommand(command);
+  return AttachCommand(command);
+}
+
+CObject* CProgram::GetObjectByNameRTTI(const char* name, const CRTTI* rtti, bool bDerived) {
+  if (MatchesNameRTTI(name, rtti, bDerived)) return this;
+  for (CPointer<CCommand>& slot : m_kCommands)
+    if (slot)
+      if (CObject* found = slot->GetObjectByNameRTTI(name, rtti, bDerived)) return found;
+  return nullptr;
+}
+
+void CProgram::GetAllObjectsByNameRTTI(std::vector<CObject*>& out, const char* name,
+                                       const CRTTI* rtti, bool bDerived) {
+  if (MatchesNameRTTI(name, rtti, bDerived)) out.push_back(this);
+  for (CPointer<CCommand>& slot : m_kCommands)
+    if (slot) slot->GetAllObjectsByNameRTTI(out, name, rtti, bDerived);
+}
+
+int CProgram::GetMemoryUsed() const {
+  long long total = static_cast<long long>(CCommand::GetMemoryUsed()) + 48;
+  for (const CPointer<CCommand>& slot : m_kCommands)
+    if (slot) total += slot->GetMemoryUsed();
+  return DiskSize(total);
+}
+
+int CProgram::GetDiskUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 17 +
+                  8 * static_cast<long long>(m_kCommands.size()));
+}
+
+void CProgram::Load(CStream& stream, CMemberLink* link) {
+  QV_TRACE("Tree", "Load");
+  CCommand::Load(stream, link);
+  StreamReadEnum(stream, m_eType);
+  int n = stream.ReadCount(8);
+  for (int i = 0; i < n; ++i) stream.ReadObjectRef(link);
+  m_kCommands.assign(static_cast<size_t>(n), nullptr);
+  StreamReadBool(stream, m_bCondition);
+  stream.ReadObjectRef(link);
+}
+
+void CProgram::Link(CStream& stream, CMemberLink* link) {
+  CCommand::Link(stream, link);
+  for (size_t i = 0; i < m_kCommands.size(); ++i) {
+    CCommand* child = StreamLinkObject<CCommand>(stream, link);
+    if (child) child->SetAttachedProgram(this);
+    m_kCommands[i] = child;  // the loader has checked the graph for cycles
+  }
+  m_pkCondition = StreamLinkObject<CBool>(stream, link);
+}
+
+bool CProgram::RegisterUniqueObject(CStream& stream) {
+  if (!CCommand::RegisterUniqueObject(stream)) return false;
+  for (CPointer<CCommand>& slot : m_kCommands)
+    if (slot) slot->RegisterUniqueObject(stream);
+  if (m_pkCondition) m_pkCondition->RegisterUniqueObject(stream);
+  return true;
+}
+
+void CProgram::Save(CStream& stream) {
+  QV_TRACE("Tree", "Save");
+  CCommand::Save(stream);
+  StreamWriteEnum(stream, m_eType);
+  StreamWrite(stream, static_cast<int32_t>(m_kCommands.size()));
+  for (const CPointer<CCommand>& slot : m_kCommands) stream.WriteObjectRef(slot);
+  StreamWriteBool(stream, m_bCondition);
+  stream.WriteObjectRef(m_pkCondition);
+}
+
+void CProgram::Log(CJsonLog& log) const {
+  CCommand::Log(log);
+  log.Log("DiskUsed", "%d", GetDiskUsed());
+  log.Log("m_eType", "%s", ProgramTypeName(m_eType));
+  std::vector<CObject*> children;
+  children.reserve(m_kCommands.size());
+  for (const CPointer<CCommand>& slot : m_kCommands) children.push_back(slot.Get());
+  log.Log("Commands", children);
+}
+
+int CProgram::Run(QVProgramType stage, CContextLocal* context) {
+  QV_TRACE("Tree", "Run");
+  if ((static_cast<unsigned>(stage) & static_cast<unsigned>(m_eType)) == 0) return 0;
+  if (!IsRunnable()) return 0;
+  for (size_t i = 0; i < m_kCommands.size(); ++i) {
+    CPointer<CCommand> child = m_kCommands[i];
+    if (!child) continue;
+    if (int status = child->Run(stage, context)) return status;
+  }
+  return 0;
+}
+
+}  // namespace QV

@@ -1,0 +1,78 @@
+// Program: ordered child commands (slots may be holes), a stage mask and an
+// optional boolean condition.
+#ifndef VORN_PROGRAM_H
+#define VORN_PROGRAM_H
+
+#include <vector>
+
+#include "Bool.h"
+#include "Object.h"
+
+namespace QV {
+
+const char* ProgramTypeName(QVProgramType type);
+
+class CProgram : public CCommand {
+ public:
+  explicit CProgram(QVProgramType mask = QV_PROGRAM_ANY) : m_eType(mask) {}
+  CProgram(const CProgram& other);
+  ~CProgram() override;
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new CProgram(*this); }
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Link(CStream& stream, CMemberLink* link) override;
+  bool RegisterUniqueObject(CStream& stream) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  CObject* GetObjectByNameRTTI(const char* name, const CRTTI* rtti, bool bDerived) override;
+  void GetAllObjectsByNameRTTI(std::vector<CObject*>& out, const char* name, const CRTTI* rtti,
+                               bool bDerived) override;
+  void Log(CJsonLog& log) const override;
+  using CCommand::Run;
+  int Run(QVProgramType stage, CContextLocal* context) override;
+
+  int AttachCommand(CCommand* command);
+  int DetachCommand(CCommand* command);
+  CPointer<CCommand> DetachCommandAt(int index);
+  CPointer<CCommand> SetCommand(int index, CCommand* command);
+  CPointer<CCommand> GetCommand(int index) const;
+  int GetCommandIndex(CCommand* command) const;
+  int GetCommandCount() const { return static_cast<int>(m_kCommands.size()); }
+  void ClearCommands();
+  int PickCommandFrom(CProgram* other, const char* name, const CRTTI* rtti, bool bDerived);
+
+  void SetBooleanCondition(CBool* condition, bool expected) {
+    m_pkCondition = condition;
+    m_bCondition = expected;
+  }
+  void ResetUpdateBoolean() {
+    if (m_pkCondition) m_pkCondition->Set(false);
+  }
+  bool IsRunnable() const { return !m_pkCondition || m_pkCondition->Get() == m_bCondition; }
+  CBool* GetCondition() const { return m_pkCondition; }
+  bool GetExpected() const { return m_bCondition; }
+
+  QVProgramType GetType() const { return m_eType; }
+  void SetType(QVProgramType type) { m_eType = type; }
+
+  // Whether holding `command` would make this program its own descendant.
+  bool WouldContainItself(const CCommand* command) const;
+  // Whether this program's subtree holds `program`.
+  bool Contains(const CProgram* program) const;
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ private:
+  QVProgramType m_eType;
+  std::vector<CPointer<CCommand>> m_kCommands;
+  bool m_bCondition = false;
+  CPointer<CBool> m_pkCondition;
+};
+
+}  // namespace QV
+
+#endif

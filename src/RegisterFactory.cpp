@@ -1,0 +1,31 @@
+// Start-up of the object model: the factory registry and every streamable class.
+#include "Bool.h"
+#include "DummyCommand.h"
+#include "Object.h"
+#include "Program.h"
+
+namespace QV {
+
+namespace {
+
+struct CObjectModel {
+  CObjectModel() { CObject::Initialize(); }
+  ~CObjectModel() { CObject::Terminate(); }
+};
+
+// Registers the streamable classes, in this order.
+struct CRegisterFactory {
+  CRegisterFactory() {
+    CProgram::RegisterFactory();
+    CUpdateBool::RegisterFactory();
+    CDummyCommand::RegisterFactory();
+    CBool::RegisterFactory();
+  }
+};
+
+CObjectModel gs_kObjectModel;
+CRegisterFactory gs_kRegisterFactory;
+
+}  // namespace
+
+}  // namespace QV

@@ -1,0 +1,448 @@
+#include "Stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <unordered_set>
+
+namespace QV {
+
+CStream::~CStream() {
+  delete[] m_pcPath;
+  RemoveAll();
+  for (auto& entry : m_kLinkMap) delete entry.second;
+}
+
+int CStream::Insert(CObject* object) {
+  if (!object || IsTopLevel(object)) return 0;
+  object->IncrementReferences();
+  m_kTopLevel.push_back(object);
+  return 1;
+}
+
+int CStream::Remove(CObject* object) {
+  auto it = std::find(m_kTopLevel.begin(), m_kTopLevel.end(), object);
+  if (!object || it == m_kTopLevel.end()) return 0;
+  m_kTopLevel.erase(it);
+  object->DecrementReferences();
+  return 1;
+}
+
+void CStream::RemoveAll() {
+  std::vector<CObject*> objects;
+  objects.swap(m_kTopLevel);
+  for (CObject* o : objects) o->DecrementReferences();
+}
+
+CObject* CStream::GetObjectAt(int index) const {
+  if (index < 0 || index >= GetObjectCount()) return nullptr;
+  return m_kTopLevel[static_cast<size_t>(index)];
+}
+
+bool CStream::IsTopLevel(CObject* object) const {
+  return std::find(m_kTopLevel.begin(), m_kTopLevel.end(), object) != m_kTopLevel.end();
+}
+
+int CStream::InsertInLinkMap(CObject* id, CMemberLink* link) {
+  if (!m_kLinkMap.emplace(id, link).second) return 0;
+  if (link) link->m_bInMap = true;
+  return 1;
+}
+
+CObject* CStream::GetObjectFromLinkMap(CObject* id) const {
+  if (!id) return nullptr;
+  auto it = m_kLinkMap.find(id);
+  return (it == m_kLinkMap.end() || !it->second) ? nullptr : it->second->m_pkObject;
+}
+
+bool CStream::RegisterForSave(CObject* object) {
+  if (m_kLinkMap.count(object)) return false;
+  m_kLinkMap.emplace(object, nullptr);
+  m_kOrdered.push_back(object);
+  return true;
+}
+
+void CStream::Fail(const char* what) {
+  if (m_bError) return;
+  m_bError = true;
+  QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: %s failed at offset %d: %s",
+         m_bWriting ? "save" : "load", m_iPosition, what);
+}
+
+bool CStream::ReadBytes(void* out, int64_t count) {
+  if (m_bError) return false;
+  if (count < 0 || count > Remaining()) {
+    Fail("data truncated");
+    return false;
+  }
+  if (count > 0) std::memcpy(out, m_pcData + m_iPosition, static_cast<size_t>(count));
+  m_iPosition += static_cast<int>(count);
+  return true;
+}
+
+bool CStream::WriteBytes(const void* in, int64_t count) {
+  if (m_bError) return false;
+  if (count < 0 || count > Remaining()) {
+    Fail("record larger than its saved size");
+    return false;
+  }
+  if (count > 0) std::memcpy(m_pcData + m_iPosition, in, static_cast<size_t>(count));
+  m_iPosition += static_cast<int>(count);
+  return true;
+}
+
+void CStream::ReadDynamicString(std::string& out) {
+  out.clear();
+  int32_t length = 0;
+  StreamRead(*this, length);
+  if (length < 1) return;
+  if (length > Remaining()) {
+    Fail("string longer than the data");
+    return;
+  }
+  out.assign(m_pcData + m_iPosition, static_cast<size_t>(length));
+  m_iPosition += length;
+}
+
+void CStream::ReadDynamicString(char*& out) {
+  out = nullptr;
+  std::string s;
+  ReadDynamicString(s);
+  if (s.empty()) return;
+  out = new char[s.size() + 1];
+  std::memcpy(out, s.data(), s.size());
+  out[s.size()] = '\0';
+}
+
+void CStream::WriteDynamicString(const std::string& text) {
+  if (text.size() > static_cast<size_t>(INT32_MAX)) {
+    Fail("string too long");
+    return;
+  }
+  StreamWrite(*this, static_cast<int32_t>(text.size()));
+  WriteBytes(text.data(), static_cast<int64_t>(text.size()));
+}
+
+void CStream::WriteDynamicString(const char* text) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (n > static_cast<size_t>(INT32_MAX)) {
+    Fail("string too long");
+    return;
+  }
+  StreamWrite(*this, static_cast<int32_t>(n));
+  WriteBytes(text, static_cast<int64_t>(n));
+}
+
+int CStream::ReadCount(int64_t elementBytes) {
+  int32_t n = 0;
+  StreamRead(*this, n);
+  if (m_bError) return 0;
+  if (n < 0 || (elementBytes > 0 && static_cast<int64_t>(n) * elementBytes > Remaining())) {
+    Fail("bad element count");
+    return 0;
+  }
+  return n;
+}
+
+void CStream::ReadObjectRef(CMemberLink* link) {
+  CObject* id = nullptr;
+  StreamReadHandle(*this, id);
+  if (link) link->AddMemberLink(id);
+}
+
+void CStream::WriteObjectRef(const CObject* object) {
+  StreamWriteHandle(*this, object);
+}
+
+CObject* CStream::FinishCreate(CObject* object, CMemberLink* link) {
+  if (!m_bError) return object;
+  if (!link->m_bInMap) {  // not owned by the link map: nothing else frees them
+    delete link;
+    delete object;
+  }
+  return nullptr;
+}
+
+void CStream::ClearRegistration() {
+  for (auto& entry : m_kLinkMap) delete entry.second;
+  m_kLinkMap.clear();
+  m_kOrdered.clear();
+}
+
+bool CStream::Register() {
+  ClearRegistration();
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "iTopLevelSize: %d", GetObjectCount());
+  for (CObject* o : m_kTopLevel) o->RegisterUniqueObject(*this);
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "iOrderedSize: %d", static_cast<int>(m_kOrdered.size()));
+  m_iTotal = 10 * static_cast<int64_t>(m_kTopLevel.size());
+  for (CObject* o : m_kOrdered) {
+    int used = o->GetDiskUsed();
+    if (used < 0) {
+      m_iTotal = -1;
+      break;
+    }
+    m_iTotal += used;
+  }
+  if (m_iTotal < 0 || m_iTotal > INT32_MAX) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: save failed: graph larger than %d bytes", INT32_MAX);
+    ClearRegistration();
+    return false;
+  }
+  return true;
+}
+
+int CStream::WriteBody(char* data, int64_t size) {
+  std::unordered_set<CObject*> top(m_kTopLevel.begin(), m_kTopLevel.end());
+  m_bWriting = true;
+  m_bError = false;
+  m_pcData = data;
+  m_iSize = static_cast<int>(size);
+  m_iPosition = 0;
+  for (CObject* o : m_kOrdered) {
+    if (top.count(o)) WriteDynamicString(ROOT_MARKER);
+    o->Save(*this);
+    if (m_bError) break;
+  }
+  if (!m_bError && m_iPosition != m_iSize) Fail("records smaller than their saved size");
+  bool ok = !m_bError;
+  m_bWriting = false;
+  m_bError = false;
+  m_pcData = nullptr;
+  m_iSize = m_iPosition = 0;
+  return ok ? 1 : 0;
+}
+
+int CStream::Save(char*& data, int& size) {
+  if (!Register()) return 0;
+  int64_t total = m_iTotal;
+  std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(total > 0 ? total : 1)]);
+  int ok = WriteBody(buffer.get(), total);
+  ClearRegistration();
+  if (!ok) return 0;
+  data = buffer.release();
+  size = static_cast<int>(total);
+  return 1;
+}
+
+int CStream::Size() {
+  if (!Register()) return 0;
+  int size = static_cast<int>(m_iTotal);
+  ClearRegistration();  // SaveToBuffer registers afresh
+  return size;
+}
+
+int CStream::SaveToBuffer(char* data, int capacity) {
+  if (!Register()) return 0;
+  int size = static_cast<int>(m_iTotal);
+  if (!data || capacity < size) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "SaveToBuffer(), input size isn't correct: %d (should be %d)",
+           capacity, size);
+    ClearRegistration();
+    return 0;
+  }
+  int ok = WriteBody(data, size);
+  ClearRegistration();
+  return ok;
+}
+
+namespace {
+void SetPathPrefix(char*& prefix, const char* path) {
+  delete[] prefix;
+  prefix = nullptr;
+  const char* cut = std::strrchr(path, '\\');
+  if (!cut) return;
+  size_t n = static_cast<size_t>(cut - path);
+  prefix = new char[n + 1];
+  std::memcpy(prefix, path, n);
+  prefix[n] = '\0';
+}
+std::atomic<unsigned> gs_uiTempCounter{0};
+}  // namespace
+
+int CStream::Save(const char* path) {
+  if (!path) return 0;
+  SetPathPrefix(m_pcPath, path);
+  // Written beside the target and renamed over it, so a failed save never
+  // leaves a truncated file behind.
+  std::string temp = std::string(path) + ".tmp." + std::to_string(getpid()) + "." +
+                     std::to_string(gs_uiTempCounter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    int err = errno;
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+    }
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "open fail errno = %d reason = %s \n", err, std::strerror(err));
+    return 0;
+  }
+  char* data = nullptr;
+  int size = 0;
+  bool ok = Save(data, size) != 0;
+  if (ok) {
+    ok = std::fwrite(CVersion::CURRENT, 1, CVersion::LENGTH, file) ==
+         static_cast<size_t>(CVersion::LENGTH);
+    if (ok && size > 0) ok = std::fwrite(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  }
+  delete[] data;
+  if (std::fclose(file) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path) != 0) {
+    int err = errno;
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s: %s", path, std::strerror(err));
+    ok = false;
+  } else if (!ok) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s", path);
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok ? 1 : 0;
+}
+
+bool CStream::CheckGraph() {
+  // Heights of the reference graph by depth-first search: a cycle or a chain
+  // deeper than MAX_DEPTH fails the load before anything is linked.
+  std::map<CObject*, int> height;  // 0 while on the current path
+  struct CFrame {
+    CObject* id;
+    CMemberLink* link;
+    size_t next;
+    int best;
+  };
+  for (auto& root : m_kLinkMap) {
+    if (height.count(root.first)) continue;
+    std::vector<CFrame> path;
+    height[root.first] = 0;
+    path.push_back({root.first, root.second, 0, 0});
+    while (!path.empty()) {
+      CFrame& f = path.back();
+      if (f.link && f.next < f.link->m_kMembers.size()) {
+        CObject* id = f.link->m_kMembers[f.next++];
+        auto it = id ? m_kLinkMap.find(id) : m_kLinkMap.end();
+        if (it == m_kLinkMap.end()) continue;
+        auto h = height.find(id);
+        if (h != height.end()) {
+          if (h->second == 0) {
+            Fail("reference cycle");
+            return false;
+          }
+          f.best = std::max(f.best, h->second);
+          continue;
+        }
+        if (static_cast<int>(path.size()) >= MAX_DEPTH) {
+          Fail("references nested too deep");
+          return false;
+        }
+        height[id] = 0;
+        path.push_back({id, it->second, 0, 0});
+        continue;
+      }
+      int mine = f.best + 1;
+      height[f.id] = mine;
+      path.pop_back();
+      if (!path.empty()) path.back().best = std::max(path.back().best, mine);
+    }
+  }
+  return true;
+}
+
+void CStream::AbortLoad() {
+  std::set<CObject*> objects(m_kOrdered.begin(), m_kOrdered.end());
+  for (auto& entry : m_kLinkMap)
+    if (entry.second && entry.second->m_pkObject) objects.insert(entry.second->m_pkObject);
+  for (CObject* o : objects) o->IncrementReferences();
+  RemoveAll();
+  ClearRegistration();
+  for (CObject* o : objects) o->DecrementReferences();
+}
+
+void CStream::ReleaseOrphans() {
+  // Objects that nothing holds would otherwise leak.
+  std::vector<CObject*> objects(m_kOrdered);
+  for (CObject* o : objects) o->IncrementReferences();
+  for (CObject* o : objects) o->DecrementReferences();
+}
+
+int CStream::Load(const char* data, int length, int start) {
+  RemoveAll();
+  ClearRegistration();
+  if (start == 0) m_kVersion = CVersion(CVersion::MAJOR, CVersion::MINOR);
+  m_bWriting = false;
+  m_bError = false;
+  m_pcData = const_cast<char*>(data);
+  m_iSize = length;
+  m_iPosition = start;
+  if (length < 0 || start < 0 || start > length || (!data && length > 0)) Fail("bad data range");
+
+  std::string className;
+  while (!m_bError && m_iPosition < m_iSize) {
+    ReadDynamicString(className);
+    bool top = className == ROOT_MARKER;
+    if (top) ReadDynamicString(className);
+    if (m_bError) break;
+    FactoryFunction factory = nullptr;
+    if (!className.empty() && CObject::ms_pkFactory) {
+      auto it = CObject::ms_pkFactory->find(className);
+      if (it != CObject::ms_pkFactory->end()) factory = it->second;
+    }
+    if (!factory) {
+      Fail("unknown class");
+      break;
+    }
+    CObject* object = factory(*this);
+    if (!object) {
+      Fail("class cannot be created");
+      break;
+    }
+    if (top) Insert(object);
+    InsertInOrdered(object);
+  }
+  if (!m_bError) CheckGraph();
+  if (!m_bError)
+    for (auto& entry : m_kLinkMap) entry.second->m_pkObject->Link(*this, entry.second);
+  bool ok = !m_bError;
+  if (ok) {
+    ReleaseOrphans();
+    ClearRegistration();
+  } else {
+    AbortLoad();
+  }
+  m_pcData = nullptr;
+  m_iSize = m_iPosition = 0;
+  m_bError = false;
+  return ok ? 1 : 0;
+}
+
+int CStream::Load(const char* path) {
+  if (!path) return 0;
+  SetPathPrefix(m_pcPath, path);
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16) return 0;
+  if (st.st_size > INT32_MAX) return 0;
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return 0;
+  std::vector<char> bytes(static_cast<size_t>(st.st_size));
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  bytes.resize(got);
+
+  char header[CVersion::LENGTH + 1] = {};
+  std::memcpy(header, bytes.data(), std::min<size_t>(got, CVersion::LENGTH));
+  bool terminated = got >= static_cast<size_t>(CVersion::LENGTH) && header[CVersion::LENGTH - 1] == '\0';
+  m_kVersion = terminated ? CVersion(header) : CVersion();
+  if (!m_kVersion.IsValid()) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: Vorn loading failed due to invalid version (%d)",
+           m_kVersion.GetCombined());
+    return 0;
+  }
+  return Load(bytes.data(), static_cast<int>(got), CVersion::LENGTH);
+}
+
+}  // namespace QV

@@ -1,0 +1,218 @@
+// Binary stream that saves and loads object graphs, and its primitives.
+//
+// Format: little-endian, no alignment. A record is [marker "QVRoot"] class
+// name, object ID (int64), name, payload. Files start with the 17-byte
+// header "Vorn Version 0.9\0"; buffers hold the body only.
+//
+// Loading is bounds-checked: every read past the data, every negative or
+// oversized count, unknown class, duplicate ID, wrong-class reference or
+// reference cycle sets a sticky error, after which reads yield zeros and the
+// load fails and frees everything it built.
+#ifndef VORN_STREAM_H
+#define VORN_STREAM_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Log.h"
+#include "Object.h"
+#include "Version.h"
+
+namespace QV {
+
+// Per-object record of the references read while loading.
+class CMemberLink {
+ public:
+  explicit CMemberLink(CObject* object) : m_pkObject(object) {}
+  void AddMemberLink(CObject* id) { m_kMembers.push_back(id); }
+  CObject* GetMemberLink() {
+    return m_iIndex < static_cast<int>(m_kMembers.size()) ? m_kMembers[m_iIndex++] : nullptr;
+  }
+
+  int m_iIndex = 0;
+  CObject* m_pkObject;
+  std::vector<CObject*> m_kMembers;
+  bool m_bInMap = false;
+};
+
+class CStream {
+ public:
+  using CMemberLink = QV::CMemberLink;
+
+  static constexpr const char* ROOT_MARKER = "QVRoot";
+  // Deepest reference nesting a loaded graph may have.
+  static constexpr int MAX_DEPTH = 256;
+
+  CStream() = default;
+  CStream(const CStream&) = delete;
+  CStream& operator=(const CStream&) = delete;
+  virtual ~CStream();
+
+  // Top-level objects (each holds one reference).
+  int Insert(CObject* object);
+  int Remove(CObject* object);
+  void RemoveAll();
+  int GetObjectCount() const { return static_cast<int>(m_kTopLevel.size()); }
+  CObject* GetObjectAt(int index) const;
+  bool IsTopLevel(CObject* object) const;
+
+  // Link map and ordered list.
+  int InsertInLinkMap(CObject* id, CMemberLink* link);
+  CObject* GetObjectFromLinkMap(CObject* id) const;
+  void InsertInOrdered(CObject* object) { m_kOrdered.push_back(object); }
+  // Saving: registers an object once; true on its first registration.
+  bool RegisterForSave(CObject* object);
+
+  // Saving.
+  int Save(char*& data, int& size);
+  int Size();
+  int SaveToBuffer(char* data, int capacity);
+  int Save(const char* path);
+
+  // Loading.
+  int Load(const char* data, int length, int start);
+  int Load(const char* path);
+
+  const CVersion& GetVersion() const { return m_kVersion; }
+  const char* Buffer() const { return m_pcData; }
+  int GetPosition() const { return m_iPosition; }
+  int GetSize() const { return m_iSize; }
+
+  // Sticky error of the current load or save.
+  bool HasError() const { return m_bError; }
+  void Fail(const char* what);
+  // Bytes left to read.
+  int64_t Remaining() const { return m_iSize > m_iPosition ? m_iSize - m_iPosition : 0; }
+
+  // Raw bytes; reads fail past the end, writes past the capacity.
+  bool ReadBytes(void* out, int64_t count);
+  bool WriteBytes(const void* in, int64_t count);
+
+  void ReadDynamicString(char*& out);
+  void ReadDynamicString(std::string& out);
+  void WriteDynamicString(const char* text);
+  void WriteDynamicString(const std::string& text);
+
+  // Reads an int32 element count and checks that count * elementBytes bytes remain.
+  int ReadCount(int64_t elementBytes);
+  // Reads a saved ID and appends it to the object's member link.
+  void ReadObjectRef(CMemberLink* link);
+  void WriteObjectRef(const CObject* object);
+
+  // Factory pattern shared by every streamable class.
+  template <class T>
+  static CObject* Create(CStream& stream, const char* tag) {
+    QV_TRACE(tag, "Factory");
+    T* object = new T();
+    CMemberLink* link = new CMemberLink(object);
+    object->Load(stream, link);
+    return stream.FinishCreate(object, link);
+  }
+
+ private:
+  CObject* FinishCreate(CObject* object, CMemberLink* link);
+  bool Register();
+  void ClearRegistration();
+  int WriteBody(char* data, int64_t size);
+  bool CheckGraph();
+  void AbortLoad();
+  void ReleaseOrphans();
+
+  CVersion m_kVersion;
+  std::vector<CObject*> m_kTopLevel;
+  std::map<CObject*, CMemberLink*> m_kLinkMap;
+  std::vector<CObject*> m_kOrdered;
+  char* m_pcPath = nullptr;
+  int m_iSize = 0;
+  int m_iPosition = 0;
+  char* m_pcData = nullptr;
+  bool m_bError = false;
+  bool m_bWriting = false;
+  int64_t m_iTotal = 0;
+};
+
+// Fixed-width primitives.
+template <class T>
+inline void StreamRead(CStream& stream, T& value) {
+  static_assert(std::is_trivially_copyable<T>::value, "fixed-width values only");
+  if (!stream.ReadBytes(&value, sizeof(T))) std::memset(static_cast<void*>(&value), 0, sizeof(T));
+}
+template <class T>
+inline void StreamWrite(CStream& stream, const T& value) {
+  static_assert(std::is_trivially_copyable<T>::value, "fixed-width values only");
+  stream.WriteBytes(&value, sizeof(T));
+}
+// Handles and host pointers: their 64-bit value.
+template <class T>
+inline void StreamReadHandle(CStream& stream, T*& value) {
+  uint64_t v = 0;
+  StreamRead(stream, v);
+  value = reinterpret_cast<T*>(static_cast<uintptr_t>(v));
+}
+template <class T>
+inline void StreamWriteHandle(CStream& stream, T* value) {
+  StreamWrite(stream, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value)));
+}
+inline void StreamReadBool(CStream& stream, bool& value) {
+  char c = 0;
+  StreamRead(stream, c);
+  value = c != 0;
+}
+inline void StreamWriteBool(CStream& stream, bool value) {
+  StreamWrite(stream, static_cast<char>(value ? 1 : 0));
+}
+template <class E>
+inline void StreamReadEnum(CStream& stream, E& value) {
+  int32_t v = 0;
+  StreamRead(stream, v);
+  value = static_cast<E>(v);
+}
+template <class E>
+inline void StreamWriteEnum(CStream& stream, E value) {
+  StreamWrite(stream, static_cast<int32_t>(value));
+}
+// Counted vector of fixed-width elements: int32 count, then the elements.
+template <class T>
+inline void StreamReadVector(CStream& stream, std::vector<T>& out) {
+  out.clear();
+  int n = stream.ReadCount(sizeof(T));
+  out.resize(static_cast<size_t>(n));
+  if (n > 0) stream.ReadBytes(out.data(), static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)));
+}
+template <class T>
+inline void StreamWriteVector(CStream& stream, const std::vector<T>& in) {
+  if (in.size() > static_cast<size_t>(INT32_MAX)) {
+    stream.Fail("vector too long");
+    return;
+  }
+  StreamWrite(stream, static_cast<int32_t>(in.size()));
+  if (!in.empty()) stream.WriteBytes(in.data(), static_cast<int64_t>(in.size() * sizeof(T)));
+}
+
+inline long long StreamBytesString(const std::string& s) { return 4 + static_cast<long long>(s.size()); }
+inline long long StreamBytesString(const char* s) { return 4 + (s ? static_cast<long long>(std::strlen(s)) : 0); }
+template <class T>
+inline long long StreamBytesVector(const std::vector<T>& v) {
+  return 4 + static_cast<long long>(v.size()) * static_cast<long long>(sizeof(T));
+}
+
+// Resolves the next saved ID of a member link to an object of class T.
+// 0 or an unknown ID gives null; an object of another class fails the load.
+template <class T>
+inline T* StreamLinkObject(CStream& stream, CMemberLink* link) {
+  CObject* id = link ? link->GetMemberLink() : nullptr;
+  CObject* object = stream.GetObjectFromLinkMap(id);
+  if (!object) return nullptr;
+  if (!object->IsDerivedFromClass(&T::ms_kRTTI)) {
+    stream.Fail("reference to an object of the wrong class");
+    return nullptr;
+  }
+  return static_cast<T*>(object);
+}
+
+}  // namespace QV
+
+#endif

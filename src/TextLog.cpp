@@ -1,0 +1,52 @@
+#include "TextLog.h"
+
+#include <cstdio>
+
+namespace QV {
+
+std::string FormatV(const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(&out[0], out.size(), fmt, args);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string s = FormatV(fmt, args);
+  va_end(args);
+  return s;
+}
+
+void CLog::Log(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  LogV(fmt, args);
+  va_end(args);
+}
+
+void CLog::LogV(const char* fmt, va_list args) { m_kFragments.push_back(FormatV(fmt, args)); }
+
+std::string CLog::Text() const {
+  std::string out;
+  for (const std::string& f : m_kFragments) out += f;
+  return out;
+}
+
+bool CLog::Save(const char* path) const {
+  if (!path) return false;
+  FILE* f = std::fopen(path, "wt");
+  if (!f) return false;
+  bool ok = true;
+  for (const std::string& s : m_kFragments)
+    if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f) != s.size()) ok = false;
+  return (std::fclose(f) == 0) && ok;
+}
+
+}  // namespace QV
