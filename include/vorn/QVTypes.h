@@ -9,4 +9,26 @@ typedef enum QVProgramType {
   QV_PROGRAM_ANY = 0xffff
 } QVProgramType;
 
+/* Objects cross the C APIs as opaque pointers; in C++ they are the library's classes. */
+#ifdef __cplusplus
+namespace QV {
+class CObject;
+class CBool;
+class CCommand;
+class CProgram;
+class CStream;
+}  // namespace QV
+typedef QV::CObject QVObject;
+typedef QV::CBool QVBool;
+typedef QV::CCommand QVCommand;
+typedef QV::CProgram QVProgram;
+typedef QV::CStream QVStream;
+#else
+typedef struct QVObject QVObject;
+typedef struct QVBool QVBool;
+typedef struct QVCommand QVCommand;
+typedef struct QVProgram QVProgram;
+typedef struct QVStream QVStream;
+#endif
+
 #endif

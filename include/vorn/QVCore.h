@@ -1,0 +1,30 @@
+/* Core C API of the Vorn library: configuration, program stack, objects,
+ * programs, streams, utilities, trace sections and logging. */
+#ifndef VORN_QVCORE_H
+#define VORN_QVCORE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vorn/QVDebug.h"
+#include "vorn/QVExport.h"
+#include "vorn/QVTypes.h"
+
+VORN_EXTERN_C_BEGIN
+
+/* Configuration. */
+VORN_API int QVConfig_EnableRecord(bool on);
+VORN_API bool QVConfig_IsRecordEnable(void);
+VORN_API int QVConfig_DebugBitTrue(bool on);
+VORN_API int QVConfig_StartProfileCL(void);
+VORN_API int QVConfig_EndProfileCL(const char* path);
+
+/* Per-thread program stack. */
+VORN_API int QVProgramStack_Push(QVProgram* program);
+VORN_API void QVProgramStack_Pop(void);
+VORN_API QVProgram* QVProgramStack_GetTop(void);
+
+VORN_EXTERN_C_END
+
+#endif

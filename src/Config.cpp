@@ -1,0 +1,65 @@
+#include "Config.h"
+
+#include "Log.h"
+#include "vorn/QVCore.h"
+
+namespace QV {
+
+void CConfig::AppendProfileLine(const std::string& line) {
+  std::lock_guard<std::mutex> lock(m_kProfileMutex);
+  m_kProfileLog.Append(line);
+}
+
+void CConfig::ClearProfileLog() {
+  std::lock_guard<std::mutex> lock(m_kProfileMutex);
+  m_kProfileLog.Clear();
+}
+
+bool CConfig::SaveProfileLog(const char* path) {
+  std::lock_guard<std::mutex> lock(m_kProfileMutex);
+  return m_kProfileLog.Save(path);
+}
+
+std::string CConfig::GetProfileLogText() {
+  std::lock_guard<std::mutex> lock(m_kProfileMutex);
+  return m_kProfileLog.Text();
+}
+
+}  // namespace QV
+
+using QV::CConfig;
+
+extern "C" {
+
+VORN_API int QVConfig_EnableRecord(bool on) {
+  CConfig::GetInstance().m_bRecordEnable = on;
+  return 0;
+}
+
+VORN_API bool QVConfig_IsRecordEnable(void) { return CConfig::GetInstance().m_bRecordEnable; }
+
+VORN_API int QVConfig_DebugBitTrue(bool on) {
+  CConfig::GetInstance().m_bDebugBitTrue = on;
+  return 0;
+}
+
+VORN_API int QVConfig_StartProfileCL(void) {
+  CConfig& c = CConfig::GetInstance();
+  c.m_bProfileCL = true;
+  c.ClearProfileLog();
+  return 0;
+}
+
+VORN_API int QVConfig_EndProfileCL(const char* path) {
+  if (!path) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+    return 17;
+  }
+  CConfig& c = CConfig::GetInstance();
+  c.m_bProfileCL = false;
+  c.SaveProfileLog(path);
+  c.ClearProfileLog();
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+// Process-wide switches: recording, profiling, bit-true mode, control bits, profile log.
+#ifndef VORN_CONFIG_H
+#define VORN_CONFIG_H
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "TextLog.h"
+
+namespace QV {
+
+class CConfig {
+ public:
+  // Control bits set through the handle API.
+  static constexpr uint32_t CONTROL_KERNEL_TRACE = 0x2;
+  static constexpr uint32_t CONTROL_FLUSH_FINISH = 0x4;
+
+  static CConfig& GetInstance() {
+    static CConfig ms_kInstance;
+    return ms_kInstance;
+  }
+
+  std::atomic<bool> m_bRecordEnable{true};
+  std::atomic<bool> m_bProfileCL{false};
+  std::atomic<bool> m_bDebugBitTrue{false};
+  std::atomic<uint32_t> m_uiControl{0};
+
+  // The profile log is shared with the job queue's worker thread.
+  void AppendProfileLine(const std::string& line);
+  void ClearProfileLog();
+  bool SaveProfileLog(const char* path);
+  std::string GetProfileLogText();
+
+ private:
+  CConfig() = default;
+  std::mutex m_kProfileMutex;
+  CLog m_kProfileLog;
+};
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,52 @@
+#include "ContextTls.h"
+
+#include <pthread.h>
+
+#include "Config.h"
+#include "Log.h"
+#include "vorn/QVCore.h"
+
+namespace QV {
+
+namespace {
+pthread_key_t gs_key;
+pthread_once_t gs_once = PTHREAD_ONCE_INIT;
+
+void deleteFunc(void* context) { delete static_cast<CContextTls*>(context); }
+void CreateKey() { pthread_key_create(&gs_key, deleteFunc); }
+}  // namespace
+
+CContextTls* CContextTls::GetInstance() {
+  pthread_once(&gs_once, CreateKey);
+  auto* context = static_cast<CContextTls*>(pthread_getspecific(gs_key));
+  if (!context) {
+    context = new CContextTls;
+    pthread_setspecific(gs_key, context);
+  }
+  return context;
+}
+
+}  // namespace QV
+
+extern "C" {
+
+VORN_API int QVProgramStack_Push(QV::CProgram* program) {
+  if (!QV::CConfig::GetInstance().m_bRecordEnable) return 0;
+  if (!program) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+    return 17;
+  }
+  QV::CContextTls::GetInstance()->m_kProgramStack.Push(program);
+  return 0;
+}
+
+VORN_API void QVProgramStack_Pop(void) {
+  if (!QV::CConfig::GetInstance().m_bRecordEnable) return;
+  QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+}
+
+VORN_API QV::CProgram* QVProgramStack_GetTop(void) {
+  return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+}
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// Per-thread context: the program stack and its recording switch.
+#ifndef VORN_CONTEXTTLS_H
+#define VORN_CONTEXTTLS_H
+
+#include <deque>
+
+#include "Object.h"
+#include "Program.h"
+
+namespace QV {
+
+class CProgramStack {
+ public:
+  void Push(CProgram* program) { m_kPrograms.emplace_back(program); }
+  void Pop() {
+    if (!m_kPrograms.empty()) m_kPrograms.pop_back();
+  }
+  CProgram* GetTop() const {
+    return (m_kPrograms.empty() || !m_bStackEnabled) ? nullptr : m_kPrograms.back().Get();
+  }
+  void Disable() { m_bStackEnabled = false; }
+  void Enable() { m_bStackEnabled = true; }
+  bool IsEnabled() const { return m_bStackEnabled; }
+  void SetEnabled(bool on) { m_bStackEnabled = on; }
+  void Clear() { m_kPrograms.clear(); }
+  size_t Depth() const { return m_kPrograms.size(); }
+
+ private:
+  std::deque<CPointer<CProgram>> m_kPrograms;
+  bool m_bStackEnabled = true;
+};
+
+class CContextTls {
+ public:
+  virtual ~CContextTls() { m_kProgramStack.Clear(); }
+  // The calling thread's context, created on first use; never null.
+  static CContextTls* GetInstance();
+
+  CProgramStack m_kProgramStack;
+};
+
+// Switches the calling thread's program stack off for its scope and restores
+// the previous state, so nested guards keep recording off until the outermost ends.
+class CDisableProgramStack {
+ public:
+  CDisableProgramStack() : m_pkStack(&CContextTls::GetInstance()->m_kProgramStack) {
+    m_bWasEnabled = m_pkStack->IsEnabled();
+    m_pkStack->Disable();
+  }
+  ~CDisableProgramStack() { m_pkStack->SetEnabled(m_bWasEnabled); }
+  CDisableProgramStack(const CDisableProgramStack&) = delete;
+  CDisableProgramStack& operator=(const CDisableProgramStack&) = delete;
+
+ private:
+  CProgramStack* m_pkStack;
+  bool m_bWasEnabled;
+};
+
+}  // namespace QV
+
+#endif
