@@ -1,0 +1,56 @@
+#include "ContextLocal.h"
+
+namespace QV {
+
+void CResourceMap::DecrementReferences(long recorded) {
+  if (recorded == 0) return;
+  auto it = m_kMap.find(recorded);
+  if (it == m_kMap.end()) return;
+  if (it->second.references <= 1)
+    m_kMap.erase(it);
+  else
+    --it->second.references;
+}
+
+void CBufferMap::Set(long recorded, long replacement, size_t size) {
+  if (recorded == 0) return;
+  auto same = m_kMap.find(recorded);
+  if (same != m_kMap.end() && same->second.newPtr == static_cast<uint64_t>(replacement) &&
+      same->second.size == size) {
+    ++same->second.references;
+    return;
+  }
+  for (auto it = FindOverlap(recorded, size); it != m_kMap.end(); it = FindOverlap(recorded, size))
+    m_kMap.erase(it);
+  m_kMap[recorded] = _Buffer{static_cast<uint64_t>(replacement), size, 1, 0, {0, 0, 0}};
+}
+
+void CBufferMap::Erase(long p) {
+  if (p == 0) return;
+  auto it = Find(p);
+  if (it != m_kMap.end()) m_kMap.erase(it);
+}
+
+void CBufferMap::DecrementReferences(long p) {
+  if (p == 0) return;
+  auto it = Find(p);
+  if (it == m_kMap.end()) return;
+  if (--it->second.references <= 0) m_kMap.erase(it);
+}
+
+uint64_t CBufferMap::Translate(long p, uint64_t len) {
+  if (p == 0) return 0;
+  auto it = Find(p, len);
+  if (it == m_kMap.end() || it->second.newPtr == 0) return 0;
+  it->second.used = 1;
+  return it->second.newPtr + (static_cast<uint64_t>(p) - static_cast<uint64_t>(it->first));
+}
+
+void CContextLocal::SetCLContextExtendedProp(const long* values, int count) {
+  m_kExtendedProp.clear();
+  if (!values || count <= 0) return;
+  m_kExtendedProp.assign(values, values + count);
+  if (m_kExtendedProp.back() != 0) m_kExtendedProp.push_back(0);
+}
+
+}  // namespace QV
