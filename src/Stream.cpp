@@ -103,9 +103,9 @@ void CStream::ReadDynamicString(std::string& out) {
   out.clear();
   int32_t length = 0;
   StreamRead(*this, length);
-  if (length < 1) return;
-  if (length > Remaining()) {
-    Fail("string longer than the data");
+  if (length == 0 || m_bError) return;
+  if (length < 0 || length > Remaining()) {
+    Fail("bad string length");
     return;
   }
   out.assign(m_pcData + m_iPosition, static_cast<size_t>(length));

@@ -2,12 +2,18 @@
 #ifndef VORN_QVTYPES_H
 #define VORN_QVTYPES_H
 
-typedef enum QVProgramType {
+/* Stage mask: any combination of bits may be stored, so C++ sees it as int-based. */
+#ifdef __cplusplus
+enum QVProgramType : int {
+#else
+enum QVProgramType {
+#endif
   QV_PROGRAM_INIT = 1,
   QV_PROGRAM_EXECUTE = 2,
   QV_PROGRAM_END = 4,
   QV_PROGRAM_ANY = 0xffff
-} QVProgramType;
+};
+typedef enum QVProgramType QVProgramType;
 
 /* Objects cross the C APIs as opaque pointers; in C++ they are the library's classes. */
 #ifdef __cplusplus

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "Bool.h"
+#include "DummyCommand.h"
+#include "Program.h"
+#include "Stream.h"
+
+using namespace QV;
+
+TEST(Object, ClassTestsFollowTheDescriptorChain) {
+  CPointer<CProgram> program(new CProgram(QV_PROGRAM_ANY));
+  CPointer<CBool> flag(new CBool(true));
+  EXPECT_EQ(program.Get(), program->DynamicCast(&CCommand::ms_kRTTI));
+  EXPECT_EQ(program.Get(), program->DynamicCast(&CObject::ms_kRTTI));
+  EXPECT_EQ(nullptr, flag->DynamicCast(&CCommand::ms_kRTTI));
+  EXPECT_FALSE(program->IsDerivedFromClass(nullptr));
+  EXPECT_STREQ("CProgram", program->GetRTTIName());
+}
+
+TEST(Object, NameAndClassMatching) {
+  CPointer<CDummyCommand> named(new CDummyCommand);
+  named->SetName("kernel");
+  CPointer<CDummyCommand> unnamed(new CDummyCommand);
+  struct Case {
+    CObject* object;
+    const char* name;
+    const CRTTI* rtti;
+    bool derived;
+    bool match;
+  } cases[] = {
+      {named, nullptr, nullptr, false, true},
+      {named, "kernel", nullptr, false, true},
+      {named, "kern", nullptr, false, false},  // prefix is no match
+      {named, "Kernel", nullptr, false, false},
+      {unnamed, "", nullptr, false, true},
+      {unnamed, nullptr, nullptr, false, true},
+      {unnamed, "x", nullptr, false, false},
+      {named, nullptr, &CCommand::ms_kRTTI, false, false},  // no bare commands
+      {named, nullptr, &CCommand::ms_kRTTI, true, true},
+      {named, nullptr, &CDummyCommand::ms_kRTTI, false, true},
+      {named, nullptr, &CProgram::ms_kRTTI, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.match ? c.object : nullptr, c.object->GetObjectByNameRTTI(c.name, c.rtti, c.derived))
+        << (c.name ? c.name : "(null)") << " " << (c.rtti ? c.rtti->GetName() : "(null)");
+    std::vector<CObject*> all;
+    c.object->GetAllObjectsByNameRTTI(all, c.name, c.rtti, c.derived);
+    EXPECT_EQ(c.match ? 1u : 0u, all.size());
+  }
+}
+
+TEST(Object, CountedPointerLifetime) {
+  struct CTracked : CDummyCommand {
+    explicit CTracked(bool* d) : m_pbDeleted(d) {}
+    ~CTracked() override { *m_pbDeleted = true; }
+    bool* m_pbDeleted;
+  };
+  bool deleted = false;
+  CTracked* raw = new CTracked(&deleted);
+  EXPECT_EQ(0, raw->GetReferences());
+  {
+    CPointer<CTracked> p(raw);
+    EXPECT_EQ(1, raw->GetReferences());
+    p = raw;  // self-assignment keeps the count, also at 1
+    EXPECT_EQ(1, raw->GetReferences());
+    CPointer<CTracked> q(p);
+    EXPECT_EQ(2, raw->GetReferences());
+    q = nullptr;
+    EXPECT_EQ(1, raw->GetReferences());
+  }
+  EXPECT_TRUE(deleted);
+
+  // Decrementing a fresh object goes to -1 and does not delete it.
+  bool kept = false;
+  CTracked* orphan = new CTracked(&kept);
+  orphan->DecrementReferences();
+  EXPECT_EQ(-1, orphan->GetReferences());
+  EXPECT_FALSE(kept);
+  delete orphan;
+}
+
+TEST(Object, SizesOfTheObjectPart) {
+  CPointer<CDummyCommand> dummy(new CDummyCommand);
+  EXPECT_EQ(29, dummy->GetDiskUsed());
+  dummy->SetName("abc");
+  EXPECT_EQ(32, dummy->GetDiskUsed());
+  EXPECT_EQ(40 + 3 + 8, dummy->GetMemoryUsed());
+  dummy->SetName(nullptr);
+  EXPECT_EQ("", dummy->GetName());
+  CPointer<CBool> flag(new CBool);
+  EXPECT_EQ(16 + 5 + 1, flag->GetDiskUsed());
+}
+
+TEST(Object, RegistryHoldsTheStreamableClasses) {
+  static const char* const kClasses[] = {
+      "CCLCreateContext", "CCLCreateCommandQueue", "CCLCreateBuffer", "CCLCreateImage",
+      "CCLCreateProgramWithSource", "CCLCreateProgramWithBinary", "CCLCreateKernel",
+      "CCLCreateKernelsInProgram", "CCLSVMAlloc", "CCLSVMFree", "CCLImportMemory",
+      "CCLPrepareMemoryCopy", "CCLEnqueueMemoryCopy", "CCLEnqueueReadBuffer",
+      "CCLEnqueueWriteBuffer", "CCLEnqueueMapBuffer", "CCLEnqueueCopyBufferToImage",
+      "CCLEnqueueUnmapMemObject", "CCLEnqueueSVMMap", "CCLEnqueueSVMUnmap",
+      "CCLEnqueueNDRangeKernel", "CCLEnqueueMarker", "CCLEnqueueMarkerWithWaitList", "CCLFinish",
+      "CCLFlush", "CCLSetKernelArg", "CCLWaitForEvents", "CCLRetainContext", "CCLReleaseContext",
+      "CCLReleaseCommandQueue", "CCLRetainCommandQueue", "CCLRetainMemObject",
+      "CCLReleaseMemObject", "CCLBuildProgram", "CCLRetainProgram", "CCLReleaseProgram",
+      "CCLRetainKernel", "CCLReleaseKernel", "CCLRetainEvent", "CCLReleaseEvent", "CProgram",
+      "CMemoryCopy", "CStaticData", "CDynamicData", "CInputTensors", "COutputTensors",
+      "CUpdateBool", "CDummyCommand", "CBool"};
+  ASSERT_NE(nullptr, CObject::ms_pkFactory);
+  std::set<std::string> known(std::begin(kClasses), std::end(kClasses));
+  known.insert("CObject");
+  for (const auto& entry : *CObject::ms_pkFactory) EXPECT_TRUE(known.count(entry.first)) << entry.first;
+  for (const char* core : {"CObject", "CProgram", "CUpdateBool", "CDummyCommand", "CBool"})
+    EXPECT_TRUE(CObject::ms_pkFactory->count(core)) << core;
+  CStream stream;
+  EXPECT_EQ(nullptr, CObject::ms_pkFactory->at("CObject")(stream));
+  EXPECT_FALSE(CObject::ms_pkFactory->count("CCommand"));
+}

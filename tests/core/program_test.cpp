@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Bool.h"
+#include "DummyCommand.h"
+#include "JsonLog.h"
+#include "Program.h"
+
+using namespace QV;
+
+namespace {
+
+// A command that records its runs and returns a chosen status.
+class CProbe : public CDummyCommand {
+ public:
+  CProbe(std::vector<int>* log, int id, int status = 0) : m_pkLog(log), m_iId(id), m_iStatus(status) {}
+  using CDummyCommand::Run;
+  int Run(QVProgramType, CContextLocal*) override {
+    m_pkLog->push_back(m_iId);
+    return m_iStatus;
+  }
+
+ private:
+  std::vector<int>* m_pkLog;
+  int m_iId;
+  int m_iStatus;
+};
+
+std::vector<bool> Slots(const CProgram& p) {
+  std::vector<bool> out;
+  for (int i = 0; i < p.GetCommandCount(); ++i) out.push_back(p.GetCommand(i) != nullptr);
+  return out;
+}
+
+}  // namespace
+
+TEST(Program, AttachGrowsByTwoHolesBeforeTheLastSlot) {
+  CPointer<CProgram> p(new CProgram);
+  CPointer<CDummyCommand> c1(new CDummyCommand), c2(new CDummyCommand), c3(new CDummyCommand);
+  EXPECT_EQ(0, p->AttachCommand(c1));
+  EXPECT_EQ((std::vector<bool>{true, false}), Slots(*p));
+  EXPECT_EQ(0, p->AttachCommand(c2));
+  EXPECT_EQ((std::vector<bool>{true, true, false, false}), Slots(*p));
+  EXPECT_EQ(0, p->AttachCommand(c3));
+  EXPECT_EQ((std::vector<bool>{true, true, true, false}), Slots(*p));
+  EXPECT_EQ(p.Get(), c3->GetAttachedProgram());
+  EXPECT_EQ(2, c3->GetReferences());
+
+  // A hole left by a detach stays; the next attach goes after the last command.
+  EXPECT_EQ(0, p->DetachCommand(c2));
+  EXPECT_EQ(nullptr, c2->GetAttachedProgram());
+  CPointer<CDummyCommand> c4(new CDummyCommand);
+  p->AttachCommand(c4);
+  EXPECT_EQ(3, p->GetCommandIndex(c4));
+  EXPECT_EQ(nullptr, p->GetCommand(1));
+  EXPECT_EQ(6, p->GetCommandCount());
+
+  // All holes: the next command goes to slot 0 without growth.
+  for (CDummyCommand* c : {c1.Get(), c3.Get(), c4.Get()}) p->DetachCommand(c);
+  p->AttachCommand(c2);
+  EXPECT_EQ(0, p->GetCommandIndex(c2));
+  EXPECT_EQ(6, p->GetCommandCount());
+}
+
+TEST(Program, SameCommandTwiceAndDetach) {
+  CPointer<CProgram> p(new CProgram);
+  CPointer<CDummyCommand> c(new CDummyCommand);
+  p->AttachCommand(c);
+  p->AttachCommand(c);
+  EXPECT_EQ(3, c->GetReferences());
+  EXPECT_EQ(0, p->DetachCommand(c));
+  EXPECT_EQ(1, c->GetReferences());
+  EXPECT_EQ(-1, p->GetCommandIndex(c));
+  EXPECT_EQ(17, p->DetachCommand(nullptr));
+  EXPECT_EQ(17, p->AttachCommand(nullptr));
+  EXPECT_EQ(-1, p->GetCommandIndex(nullptr));
+}
+
+TEST(Program, SetGetAndDetachAtIndex) {
+  CPointer<CProgram> p(new CProgram);
+  CPointer<CDummyCommand> a(new CDummyCommand), b(new CDummyCommand);
+  p->AttachCommand(a);
+  EXPECT_EQ(nullptr, p->SetCommand(5, b).Get());
+  EXPECT_EQ(6, p->GetCommandCount());
+  EXPECT_EQ(b.Get(), p->GetCommand(5).Get());
+
+  CPointer<CCommand> previous = p->SetCommand(5, a);
+  EXPECT_EQ(b.Get(), previous.Get());
+  EXPECT_EQ(nullptr, b->GetAttachedProgram());
+  EXPECT_EQ(nullptr, p->SetCommand(5, a).Get());  // same occupant stays
+  EXPECT_EQ(p.Get(), a->GetAttachedProgram());
+
+  for (int bad : {-1, 6, 100}) {
+    EXPECT_EQ(nullptr, p->GetCommand(bad).Get());
+    EXPECT_EQ(nullptr, p->DetachCommandAt(bad).Get());
+  }
+  EXPECT_EQ(nullptr, p->SetCommand(-1, b).Get());
+  EXPECT_EQ(6, p->GetCommandCount());
+
+  CPointer<CCommand> taken = p->DetachCommandAt(0);
+  EXPECT_EQ(a.Get(), taken.Get());
+  EXPECT_EQ(nullptr, p->GetCommand(0).Get());
+  p->ClearCommands();
+  EXPECT_EQ(0, p->GetCommandCount());
+  EXPECT_EQ(nullptr, a->GetAttachedProgram());
+}
+
+TEST(Program, RefusesToContainItself) {
+  CPointer<CProgram> outer(new CProgram), inner(new CProgram);
+  EXPECT_EQ(0, outer->AttachCommand(inner));
+  EXPECT_EQ(17, outer->AttachCommand(outer));
+  EXPECT_EQ(17, inner->AttachCommand(outer));
+  EXPECT_EQ(nullptr, inner->SetCommand(0, outer).Get());
+  EXPECT_EQ(0, inner->GetCommandCount());
+  CPointer<CProgram> top(new CProgram);
+  top->AttachCommand(outer);
+  outer->SetName("outer");
+  EXPECT_EQ(17, inner->PickCommandFrom(top, "outer", &CProgram::ms_kRTTI, false));
+  EXPECT_EQ(0, top->GetCommandIndex(outer));
+}
+
+TEST(Program, RunByStageAndCondition) {
+  std::vector<int> ran;
+  CPointer<CProgram> root(new CProgram(QV_PROGRAM_ANY));
+  CPointer<CProgram> init(new CProgram(QV_PROGRAM_INIT)), exec(new CProgram(QV_PROGRAM_EXECUTE));
+  init->AttachCommand(new CProbe(&ran, 1));
+  exec->AttachCommand(new CProbe(&ran, 2));
+  root->AttachCommand(init);
+  root->AttachCommand(exec);
+  root->AttachCommand(new CProbe(&ran, 3));
+
+  struct Case {
+    QVProgramType stage;
+    std::vector<int> expected;
+  } cases[] = {
+      {QV_PROGRAM_INIT, {1, 3}},
+      {QV_PROGRAM_EXECUTE, {2, 3}},
+      {QV_PROGRAM_END, {3}},
+      {QV_PROGRAM_ANY, {1, 2, 3}},
+      {static_cast<QVProgramType>(0), {}},
+  };
+  for (const Case& c : cases) {
+    ran.clear();
+    EXPECT_EQ(0, root->Run(c.stage, nullptr));
+    EXPECT_EQ(c.expected, ran) << c.stage;
+  }
+
+  CPointer<CProgram> zero(new CProgram(static_cast<QVProgramType>(0)));
+  zero->AttachCommand(new CProbe(&ran, 9));
+  ran.clear();
+  EXPECT_EQ(0, zero->Run(QV_PROGRAM_ANY, nullptr));
+  EXPECT_TRUE(ran.empty());
+
+  // A condition that does not hold the expected value skips the program;
+  // an update switches the next run on.
+  CPointer<CBool> flag(new CBool(false));
+  exec->SetBooleanCondition(flag, true);
+  ran.clear();
+  root->Run(QV_PROGRAM_EXECUTE, nullptr);
+  EXPECT_EQ((std::vector<int>{3}), ran);
+  CPointer<CUpdateBool> update(new CUpdateBool(flag, true));
+  EXPECT_EQ(0, update->Run());
+  EXPECT_TRUE(flag->Get());
+  ran.clear();
+  root->Run(QV_PROGRAM_EXECUTE, nullptr);
+  EXPECT_EQ((std::vector<int>{2, 3}), ran);
+  exec->ResetUpdateBoolean();
+  EXPECT_FALSE(flag->Get());
+
+  CPointer<CUpdateBool> empty(new CUpdateBool(nullptr, true));
+  EXPECT_EQ(24, empty->Run());
+}
+
+TEST(Program, FirstFailureStopsTheRun) {
+  std::vector<int> ran;
+  CPointer<CProgram> p(new CProgram);
+  p->AttachCommand(new CProbe(&ran, 1));
+  p->AttachCommand(new CProbe(&ran, 2, 21));
+  p->AttachCommand(new CProbe(&ran, 3));
+  EXPECT_EQ(21, p->Run());
+  EXPECT_EQ((std::vector<int>{1, 2}), ran);
+}
+
+TEST(Program, SearchIsDepthFirstPreOrder) {
+  CPointer<CProgram> root(new CProgram), child(new CProgram);
+  CPointer<CDummyCommand> deep(new CDummyCommand), late(new CDummyCommand);
+  deep->SetName("x");
+  late->SetName("x");
+  child->AttachCommand(deep);
+  root->AttachCommand(child);
+  root->AttachCommand(late);
+  EXPECT_EQ(deep.Get(), root->GetObjectByNameRTTI("x", nullptr, false));
+  std::vector<CObject*> all;
+  root->GetAllObjectsByNameRTTI(all, nullptr, &CCommand::ms_kRTTI, true);
+  EXPECT_EQ((std::vector<CObject*>{root.Get(), child.Get(), deep.Get(), late.Get()}), all);
+}
+
+TEST(Program, PickCommandFromMovesOneCommand) {
+  CPointer<CProgram> from(new CProgram), to(new CProgram);
+  CPointer<CDummyCommand> c(new CDummyCommand);
+  c->SetName("pick");
+  from->AttachCommand(c);
+  EXPECT_EQ(17, to->PickCommandFrom(nullptr, "pick", nullptr, false));
+  EXPECT_EQ(26, to->PickCommandFrom(from, "none", &CDummyCommand::ms_kRTTI, false));
+  EXPECT_EQ(0, to->PickCommandFrom(from, "pick", &CDummyCommand::ms_kRTTI, false));
+  EXPECT_EQ(-1, from->GetCommandIndex(c));
+  EXPECT_EQ(0, to->GetCommandIndex(c));
+  EXPECT_EQ(to.Get(), c->GetAttachedProgram());
+  EXPECT_EQ(2, c->GetReferences());
+  // The search root itself is attached to no program: nothing moves.
+  EXPECT_EQ(26, to->PickCommandFrom(from, nullptr, nullptr, false));
+}
+
+TEST(Program, CopyCopiesChildrenButNotTheCondition) {
+  CPointer<CProgram> p(new CProgram(QV_PROGRAM_EXECUTE));
+  p->SetName("p");
+  CPointer<CDummyCommand> c(new CDummyCommand);
+  c->SetName("c");
+  p->AttachCommand(c);
+  CPointer<CBool> flag(new CBool(true));
+  p->SetBooleanCondition(flag, true);
+  CPointer<CProgram> copy(static_cast<CProgram*>(p->CopyConstructTo()));
+  EXPECT_EQ("p", copy->GetName());
+  EXPECT_EQ(QV_PROGRAM_EXECUTE, copy->GetType());
+  EXPECT_TRUE(copy->GetExpected());
+  EXPECT_EQ(nullptr, copy->GetCondition());
+  ASSERT_EQ(2, copy->GetCommandCount());
+  CPointer<CCommand> child = copy->GetCommand(0);
+  ASSERT_NE(nullptr, child.Get());
+  EXPECT_NE(c.Get(), child.Get());
+  EXPECT_EQ("c", child->GetName());
+  EXPECT_EQ(nullptr, child->GetAttachedProgram());
+  EXPECT_EQ(nullptr, copy->GetCommand(1).Get());
+}
+
+TEST(Program, SizesAndDump) {
+  CPointer<CProgram> p(new CProgram);
+  EXPECT_EQ(41, p->GetDiskUsed());
+  for (int i = 0; i < 3; ++i) p->AttachCommand(new CDummyCommand);
+  EXPECT_EQ(73, p->GetDiskUsed());
+  EXPECT_EQ(48, CDummyCommand().GetMemoryUsed());  // 40 + 8
+  EXPECT_EQ(48 + 48 + 3 * 48, p->GetMemoryUsed());
+
+  CPointer<CProgram> q(new CProgram);
+  q->SetName("main");
+  CPointer<CDummyCommand> d(new CDummyCommand);
+  q->AttachCommand(d);
+  CJsonLog log;
+  q->DumpLog(log);
+  char expected[512];
+  std::snprintf(expected, sizeof expected,
+                "{\n\"Object  \" : \"%p\",\n\"RTTI    \" : \"CProgram\",\n\"Name    \" : \"main\",\n"
+                "\"DiskUsed\" : \"61\",\n\"m_eType\" : \"QV_PROGRAM_ANY\",\n\"Commands\" : \n[\n{\n"
+                "\"Object  \" : \"%p\",\n\"RTTI    \" : \"CDummyCommand\",\n\"Name    \" : \"none\"\n"
+                "},\n{\n}\n]\n}",
+                static_cast<void*>(q.Get()), static_cast<void*>(d.Get()));
+  EXPECT_EQ(expected, log.Text());
+}
+
+TEST(Program, StageNames) {
+  EXPECT_STREQ("QV_PROGRAM_INIT", ProgramTypeName(QV_PROGRAM_INIT));
+  EXPECT_STREQ("QV_PROGRAM_EXECUTE", ProgramTypeName(QV_PROGRAM_EXECUTE));
+  EXPECT_STREQ("QV_PROGRAM_END", ProgramTypeName(QV_PROGRAM_END));
+  EXPECT_STREQ("QV_PROGRAM_ANY", ProgramTypeName(QV_PROGRAM_ANY));
+  EXPECT_STREQ("Unknown", ProgramTypeName(static_cast<QVProgramType>(3)));
+}
