@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace QV {
@@ -309,7 +310,7 @@ int CStream::Save(const char* path) {
 bool CStream::CheckGraph() {
   // Heights of the reference graph by depth-first search: a cycle or a chain
   // deeper than MAX_DEPTH fails the load before anything is linked.
-  std::map<CObject*, int> height;  // 0 while on the current path
+  std::unordered_map<CObject*, int> height;  // 0 while on the current path
   struct CFrame {
     CObject* id;
     CMemberLink* link;
