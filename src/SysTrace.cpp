@@ -1,0 +1,110 @@
+#include "SysTrace.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+#include "Config.h"
+#include "Log.h"
+
+namespace {
+
+using BeginSection = void (*)(const char*);
+using EndSection = void (*)();
+using IsEnabled = bool (*)();
+
+// Written at load and unload (or by an explicit re-initialisation) and read
+// by every thread that opens or closes a section.
+std::atomic<void*> gs_pLibrary{nullptr};
+std::atomic<BeginSection> gs_pfnBeginSection{nullptr};
+std::atomic<EndSection> gs_pfnEndSection{nullptr};
+std::atomic<IsEnabled> gs_pfnIsEnabled{nullptr};
+
+constexpr size_t kMaxSectionName = 127;
+
+template <class F>
+F Resolve(void* library, const char* name) {
+  return reinterpret_cast<F>(dlsym(library, name));
+}
+
+struct CSysTrace {
+  CSysTrace() { QVSysTrace_Init(); }
+  ~CSysTrace() { QVSysTrace_Exit(); }
+};
+CSysTrace gs_kSysTrace;
+
+}  // namespace
+
+extern "C" {
+
+VORN_API void QVSysTrace_Init(void) {
+  QVSysTrace_Exit();  // a second initialisation does not leak an open handle
+  errno = 0;
+  void* library = dlopen("libandroid.so", RTLD_LAZY | RTLD_GLOBAL);
+  if (!library) {
+    int error = errno;
+    const char* text = dlerror();
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "Can't load libandroid.so (%d)", error);
+    QV_LOG(QV_LEVEL_DEBUG, "SysTrace", "%s", text ? text : "unknown loader error");
+    return;
+  }
+  auto begin = Resolve<BeginSection>(library, "ATrace_beginSection");
+  auto end = Resolve<EndSection>(library, "ATrace_endSection");
+  auto enabled = Resolve<IsEnabled>(library, "ATrace_isEnabled");
+  gs_pfnBeginSection = begin;
+  gs_pfnEndSection = end;
+  gs_pfnIsEnabled = enabled;
+  gs_pLibrary = library;
+  if (!begin || !end || !enabled) QV_LOG(QV_LEVEL_ERROR2, nullptr, "Can't find ATrace_XXXX symbol");
+}
+
+VORN_API void QVSysTrace_Exit(void) {
+  void* library = gs_pLibrary.exchange(nullptr);
+  if (!library) return;
+  gs_pfnBeginSection = nullptr;
+  gs_pfnEndSection = nullptr;
+  gs_pfnIsEnabled = nullptr;
+  dlclose(library);
+}
+
+VORN_API void QVSysTrace_Begin(const char* fmt, ...) {
+  char name[kMaxSectionName + 1];
+  name[0] = '\0';
+  if (fmt) {
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(name, sizeof(name), fmt, args);
+    va_end(args);
+  }
+  BeginSection begin = gs_pfnBeginSection;
+  if (gs_pfnIsEnabled.load() && begin)
+    begin(name);
+  else
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "Trace function not ready");
+}
+
+VORN_API void QVSysTrace_End(void) {
+  if (EndSection end = gs_pfnEndSection)
+    end();
+  else
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "Trace function not ready");
+}
+
+}  // extern "C"
+
+namespace QV {
+
+CScopedTrace::CScopedTrace(const char* name) {
+  if (!CConfig::GetInstance().m_bProfileCL) return;
+  QVSysTrace_Begin("%s", name ? name : "");
+  m_bBegan = true;
+}
+
+CScopedTrace::~CScopedTrace() {
+  if (m_bBegan && CConfig::GetInstance().m_bProfileCL) QVSysTrace_End();
+}
+
+}  // namespace QV

@@ -1,0 +1,25 @@
+// Trace sections through the platform's "libandroid.so", opened at load time.
+#ifndef VORN_SYSTRACE_H
+#define VORN_SYSTRACE_H
+
+#include "vorn/QVCore.h"
+
+namespace QV {
+
+// Brackets its scope with a trace section named `name` while profiling is on.
+// The section is ended only by the guard that began it, and only when
+// profiling is still on at the end of the scope.
+class CScopedTrace {
+ public:
+  explicit CScopedTrace(const char* name);
+  ~CScopedTrace();
+  CScopedTrace(const CScopedTrace&) = delete;
+  CScopedTrace& operator=(const CScopedTrace&) = delete;
+
+ private:
+  bool m_bBegan = false;
+};
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,59 @@
+// Background work: jobs handed to a single worker thread, one at a time, in order.
+#ifndef VORN_THREADJOBQ_H
+#define VORN_THREADJOBQ_H
+
+#include <pthread.h>
+
+#include <deque>
+
+#include "Object.h"
+
+namespace QV {
+
+// A unit of work run once on the worker thread.
+class CJob : public CObject {
+ public:
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  virtual void Handle() = 0;
+
+  static const CRTTI ms_kRTTI;
+};
+
+class CThreadJobQ {
+ public:
+  static CThreadJobQ& GetInstance() {
+    static CThreadJobQ gs_kThreadJobQ;
+    return gs_kThreadJobQ;
+  }
+
+  // Stops the worker after the job in hand (and at most one more already
+  // queued); jobs still queued are released unhandled.
+  virtual ~CThreadJobQ();
+  CThreadJobQ(const CThreadJobQ&) = delete;
+  CThreadJobQ& operator=(const CThreadJobQ&) = delete;
+
+  // Queues a job created by the caller (the queue's reference is its only
+  // one) and wakes the worker. Without a worker the job is dropped at once
+  // and the thread-start error is returned.
+  int EnqueueJob(CJob* job);
+
+ protected:
+  using StartFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  // Starts the worker with `start`; the library's instance uses pthread_create.
+  explicit CThreadJobQ(StartFunction start = &pthread_create);
+
+ private:
+  static void* WorkerMain(void* self);
+  void Work();
+
+  pthread_t m_kThread{};
+  pthread_mutex_t m_kMutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t m_kCond = PTHREAD_COND_INITIALIZER;
+  std::deque<CPointer<CJob>> m_kQueue;
+  bool m_bExit = false;
+  int m_iStartError = 0;  // non-zero: there is no worker
+};
+
+}  // namespace QV
+
+#endif
