@@ -50,9 +50,6 @@ class CResourceMap {
   void DecrementReferences(long recorded);
 
   const Map& GetMap() const { return m_kMap; }
-  size_t Size() const { return m_kMap.size(); }
-  bool Empty() const { return m_kMap.empty(); }
-  void Clear() { m_kMap.clear(); }
 
  private:
   Map m_kMap;
@@ -122,9 +119,6 @@ class CBufferMap {
   Map::iterator End() { return m_kMap.end(); }
 
   const Map& GetMap() const { return m_kMap; }
-  size_t Size() const { return m_kMap.size(); }
-  bool Empty() const { return m_kMap.empty(); }
-  void Clear() { m_kMap.clear(); }
 
  private:
   Map m_kMap;
