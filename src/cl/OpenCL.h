@@ -1,0 +1,76 @@
+// Binding of the platform OpenCL library and the dispatch functions through
+// which every OpenCL call of the library goes.
+#ifndef VORN_CL_OPENCL_H
+#define VORN_CL_OPENCL_H
+
+#include <CL/cl.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "cl/ArmExtensions.h"
+#include "cl/CallKind.h"
+
+namespace QV {
+
+// Position of each call in the entry-point table.
+enum class ECLCall : int {
+#define VORN_CL_CALL(name, kind, ret, params, args) name,
+#include "cl/calls.def"
+  Count
+};
+
+// Kernel trace hooks called by clCreateKernel, clEnqueueNDRangeKernel and clFlush.
+typedef void (*CreateKernelHook)(cl_kernel kernel, const char* kernel_name);
+typedef void (*EnqueueNDRangeKernelHook)(cl_kernel kernel, cl_uint work_dim);
+typedef cl_int (*FlushHook)(cl_command_queue queue, cl_int status);
+
+// The process-wide table of the platform's entry points and the trace hooks.
+class CLSymbols {
+ public:
+  // The one table; it lives until the process ends.
+  static CLSymbols& get();
+
+  // Searches the platform library once per process; whether one was loaded.
+  bool load_default();
+  // Opens one library and binds every entry from it (called by load_default).
+  bool load(const std::string& name);
+  // Selects the trace hooks from the configuration's control bits.
+  void lum_systrace();
+
+  // One entry per call, empty until bound.
+#define VORN_CL_CALL(name, kind, ret, params, args) std::function<ret params> name;
+#include "cl/calls.def"
+
+  std::atomic<CreateKernelHook> m_pfnCreateKernel;
+  std::atomic<EnqueueNDRangeKernelHook> m_pfnEnqueueNDRangeKernel;
+  std::atomic<FlushHook> m_pfnFlush;
+
+  std::atomic<bool> m_bSearchAttempted{false};
+  std::atomic<bool> m_bLibraryLoaded{false};
+
+ private:
+  CLSymbols();
+  CLSymbols(const CLSymbols&) = delete;
+  CLSymbols& operator=(const CLSymbols&) = delete;
+  void Search();
+
+  std::once_flag m_kSearchOnce;
+};
+
+// Whether the platform library can build programs; selects the trace hooks.
+bool opencl_is_available();
+
+// Kernel printf callback handed to platforms with cl_arm_printf: writes the
+// text to standard output.
+void CL_CALLBACK callback(const char* buffer, size_t length, size_t final, void* user_data);
+
+// The dispatch functions, one per call, with the OpenCL prototypes.
+#define VORN_CL_CALL(name, kind, ret, params, args) ret name params;
+#include "cl/calls.def"
+
+}  // namespace QV
+
+#endif
