@@ -20,6 +20,16 @@ bool CConfig::SaveProfileLog(const char* path) {
   return m_kProfileLog.Save(path);
 }
 
+bool CConfig::SaveAndClearProfileLog(const char* path) {
+  CLog taken;
+  {
+    std::lock_guard<std::mutex> lock(m_kProfileMutex);
+    taken = m_kProfileLog;
+    m_kProfileLog.Clear();
+  }
+  return taken.Save(path);
+}
+
 std::string CConfig::GetProfileLogText() {
   std::lock_guard<std::mutex> lock(m_kProfileMutex);
   return m_kProfileLog.Text();
@@ -57,8 +67,7 @@ VORN_API int QVConfig_EndProfileCL(const char* path) {
   }
   CConfig& c = CConfig::GetInstance();
   c.m_bProfileCL = false;
-  c.SaveProfileLog(path);
-  c.ClearProfileLog();
+  c.SaveAndClearProfileLog(path);
   return 0;
 }
 

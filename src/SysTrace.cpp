@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -42,13 +41,11 @@ extern "C" {
 
 VORN_API void QVSysTrace_Init(void) {
   QVSysTrace_Exit();  // a second initialisation does not leak an open handle
-  errno = 0;
   void* library = dlopen("libandroid.so", RTLD_LAZY | RTLD_GLOBAL);
   if (!library) {
-    int error = errno;
-    const char* text = dlerror();
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "Can't load libandroid.so (%d)", error);
-    QV_LOG(QV_LEVEL_DEBUG, "SysTrace", "%s", text ? text : "unknown loader error");
+    // The loader reports its error as text, shown in place of a number.
+    const char* error = dlerror();
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "Can't load libandroid.so (%s)", error ? error : "unknown");
     return;
   }
   auto begin = Resolve<BeginSection>(library, "ATrace_beginSection");

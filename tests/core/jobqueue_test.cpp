@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "AndroidLog.h"
+#include "Config.h"
+#include "ProfileDataJob.h"
+#include "ThreadJobQ.h"
+#include "vorn/QVCore.h"
+
+using QV::CConfig;
+using QV::CJob;
+using QV::CProfileDataJob;
+using QV::CThreadJobQ;
+
+namespace {
+
+// A queue of its own, with the worker started as the library starts it or by
+// a stand-in start function.
+class CTestJobQ : public CThreadJobQ {
+ public:
+  CTestJobQ() = default;
+  explicit CTestJobQ(StartFunction start) : CThreadJobQ(start) {}
+};
+
+// A one-shot event.
+class CEvent {
+ public:
+  void Set() {
+    std::lock_guard<std::mutex> lock(m_kMutex);
+    m_bSet = true;
+    m_kCond.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_kMutex);
+    m_kCond.wait(lock, [this] { return m_bSet; });
+  }
+
+ private:
+  std::mutex m_kMutex;
+  std::condition_variable m_kCond;
+  bool m_bSet = false;
+};
+
+// Shared record of what the jobs did.
+struct CJournal {
+  std::mutex m_kMutex;
+  std::vector<int> m_kHandled;
+  std::atomic<int> m_iDeleted{0};
+  std::vector<int> Handled() {
+    std::lock_guard<std::mutex> lock(m_kMutex);
+    return m_kHandled;
+  }
+};
+
+// Notes its number when handled; optionally waits for `gate` first and sets
+// `done` afterwards.
+class CNoteJob : public CJob {
+ public:
+  CNoteJob(CJournal* journal, int id, CEvent* gate = nullptr, CEvent* done = nullptr)
+      : m_pkJournal(journal), m_iId(id), m_pkGate(gate), m_pkDone(done) {}
+  ~CNoteJob() override { ++m_pkJournal->m_iDeleted; }
+  void Handle() override {
+    if (m_pkGate) m_pkGate->Wait();
+    {
+      std::lock_guard<std::mutex> lock(m_pkJournal->m_kMutex);
+      m_pkJournal->m_kHandled.push_back(m_iId);
+    }
+    if (m_pkDone) m_pkDone->Set();
+  }
+
+ private:
+  CJournal* m_pkJournal;
+  int m_iId;
+  CEvent* m_pkGate;
+  CEvent* m_pkDone;
+};
+
+// Waits until every job queued before on `queue` has been handled.
+void Drain(CThreadJobQ& queue) {
+  CJournal journal;
+  CEvent done;
+  ASSERT_EQ(queue.EnqueueJob(new CNoteJob(&journal, -1, nullptr, &done)), 0);
+  done.Wait();
+}
+
+int FailingStart(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+std::string DataJobLine(const char* name, const char* time) {
+  char null[32];
+  std::snprintf(null, sizeof(null), "%p", static_cast<void*>(nullptr));
+  return std::string("queued(0), time(") + time + "), program(" + null + "), kernel(" + null +
+         "), name(" + name + "), option(None)\n";
+}
+
+}  // namespace
+
+TEST(JobQueueTest, JobsAreHandledInQueueOrderAndThenDeleted) {
+  CJournal journal;
+  {
+    CTestJobQ queue;
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(queue.EnqueueJob(new CNoteJob(&journal, i)), 0);
+    Drain(queue);
+    EXPECT_EQ(journal.m_iDeleted, 100);
+  }
+  std::vector<int> handled = journal.Handled();
+  ASSERT_EQ(handled.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(handled[i], i);
+}
+
+TEST(JobQueueTest, ShutDownFinishesTheJobInHandAndReleasesTheRest) {
+  CJournal journal;
+  CEvent gate, started;
+  auto* queue = new CTestJobQ;
+  // The first job holds the worker until the queue is being destroyed.
+  ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 0, nullptr, &started)), 0);
+  started.Wait();
+  ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 1, &gate)), 0);
+  for (int i = 2; i < 10; ++i) ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, i)), 0);
+  std::thread destroyer([queue] { delete queue; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  gate.Set();
+  destroyer.join();
+  std::vector<int> handled = journal.Handled();
+  // Job 1 was in hand: it is finished; whatever else was handled came in order.
+  ASSERT_GE(handled.size(), 2u);
+  for (size_t i = 0; i < handled.size(); ++i) EXPECT_EQ(handled[i], static_cast<int>(i));
+  EXPECT_EQ(journal.m_iDeleted, 10);
+}
+
+TEST(JobQueueTest, WithoutAWorkerJobsAreDroppedAtOnce) {
+  CJournal journal;
+  QV::LogSetStderr(false);
+  QV::LogCaptureStart();
+  {
+    CTestJobQ queue(&FailingStart);
+    EXPECT_EQ(queue.EnqueueJob(new CNoteJob(&journal, 0)), EAGAIN);
+    EXPECT_EQ(journal.m_iDeleted, 1);
+  }  // the destructor does not wait for a worker that never started
+  auto lines = QV::LogCaptureStop();
+  QV::LogSetStderr(true);
+  EXPECT_TRUE(journal.Handled().empty());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].m_iPriority, QV::LOG_ERROR);
+  std::string expected = ": Vorn-ThreadJobQ is fail(" + std::to_string(EAGAIN) + ")\n";
+  EXPECT_NE(lines[0].m_kText.find(expected), std::string::npos) << lines[0].m_kText;
+}
+
+TEST(JobQueueTest, NullJobIsRefused) {
+  CTestJobQ queue;
+  EXPECT_EQ(queue.EnqueueJob(nullptr), EINVAL);
+  Drain(queue);
+}
+
+TEST(JobQueueTest, ProfileDataJobLines) {
+  struct Case {
+    const char* label;
+    float ms;
+    std::string line;
+  } cases[] = {
+      {"CMemoryCopy", 1.5f, DataJobLine("CMemoryCopy", " 1.50")},
+      {nullptr, 0.0f, DataJobLine("Unknown", " 0.00")},
+      {"", 12345.678f, DataJobLine("", "12345.68")},
+      {"copy", 0.004f, DataJobLine("copy", " 0.00")},
+  };
+  CConfig& config = CConfig::GetInstance();
+  for (const Case& c : cases) {
+    config.ClearProfileLog();
+    QV::CPointer<CProfileDataJob> job(new CProfileDataJob(c.label, c.ms));
+    EXPECT_STREQ(job->GetRTTIName(), "CProfileDataJob");
+    EXPECT_TRUE(job->IsDerivedFromClass(&CJob::ms_kRTTI));
+    job->Handle();
+    EXPECT_EQ(config.GetProfileLogText(), c.line);
+  }
+  config.ClearProfileLog();
+}
+
+TEST(JobQueueTest, LibraryQueueAppendsProfileLinesInOrder) {
+  CConfig& config = CConfig::GetInstance();
+  config.ClearProfileLog();
+  CThreadJobQ& queue = CThreadJobQ::GetInstance();
+  EXPECT_EQ(&queue, &CThreadJobQ::GetInstance());
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "job" + std::to_string(i);
+    ASSERT_EQ(queue.EnqueueJob(new CProfileDataJob(name.c_str(), static_cast<float>(i))), 0);
+    char time[16];
+    std::snprintf(time, sizeof(time), "%5.2f", static_cast<double>(i));
+    expected += DataJobLine(name.c_str(), time);
+  }
+  Drain(queue);
+  EXPECT_EQ(config.GetProfileLogText(), expected);
+  config.ClearProfileLog();
+}
+
+// Unloading must never hang: each case ends a process of its own with the
+// library's queue (or a queue of its own) in a given state; an alarm turns a
+// hang into a failure.
+TEST(JobQueueExitTest, UnloadReturnsPromptly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        CThreadJobQ::GetInstance();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "idle worker";
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        CThreadJobQ::GetInstance().EnqueueJob(new CProfileDataJob("last", 1.0f));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "exit right after a job";
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        CJournal journal;
+        for (int round = 0; round < 200; ++round) {
+          auto* queue = new CTestJobQ;
+          queue->EnqueueJob(new CNoteJob(&journal, round));
+          delete queue;
+        }
+        std::exit(journal.m_iDeleted == 200 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "destroyed right after a job";
+}
+
+// The worker appends profile lines while another thread keeps ending
+// profiling: every line lands in exactly one saved file or in the log.
+TEST(ConcurrencyTest, WorkerAppendsWhileProfilingEnds) {
+  CConfig& config = CConfig::GetInstance();
+  ASSERT_EQ(QVConfig_StartProfileCL(), 0);
+  CTestJobQ queue;
+  constexpr int kJobs = 2000;
+  std::thread producer([&] {
+    for (int i = 0; i < kJobs; ++i) {
+      std::string name = "job" + std::to_string(i);
+      queue.EnqueueJob(new CProfileDataJob(name.c_str(), 0.5f));
+    }
+  });
+  std::string base = ::testing::TempDir() + "vorn_concurrent_" + std::to_string(getpid()) + "_";
+  std::string text;
+  for (int round = 0; round < 40; ++round) {
+    std::string path = base + std::to_string(round);
+    ASSERT_EQ(QVConfig_EndProfileCL(path.c_str()), 0);
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    text += s.str();
+    std::remove(path.c_str());
+  }
+  producer.join();
+  Drain(queue);
+  text += config.GetProfileLogText();
+  config.m_bProfileCL = false;
+  config.ClearProfileLog();
+
+  std::multiset<std::string> names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("name(");
+    ASSERT_NE(at, std::string::npos) << line;
+    names.insert(line.substr(at + 5, line.find(')', at) - at - 5));
+  }
+  ASSERT_EQ(names.size(), static_cast<size_t>(kJobs));
+  for (int i = 0; i < kJobs; ++i) EXPECT_EQ(names.count("job" + std::to_string(i)), 1u) << i;
+}
