@@ -1,8 +1,12 @@
 // Start-up of the object model: the factory registry and every streamable class.
 #include "Bool.h"
 #include "DummyCommand.h"
+#include "DynamicData.h"
+#include "MemoryCopy.h"
 #include "Object.h"
 #include "Program.h"
+#include "StaticData.h"
+#include "Tensors.h"
 
 namespace QV {
 
@@ -17,6 +21,11 @@ struct CObjectModel {
 struct CRegisterFactory {
   CRegisterFactory() {
     CProgram::RegisterFactory();
+    CMemoryCopy::RegisterFactory();
+    CStaticData::RegisterFactory();
+    CDynamicData::RegisterFactory();
+    CInputTensors::RegisterFactory();
+    COutputTensors::RegisterFactory();
     CUpdateBool::RegisterFactory();
     CDummyCommand::RegisterFactory();
     CBool::RegisterFactory();

@@ -1,0 +1,81 @@
+#include "DynamicData.h"
+
+#include <cstdint>
+
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "Stream.h"
+
+namespace QV {
+
+const CRTTI CDynamicData::ms_kRTTI("CDynamicData", &CCommand::ms_kRTTI);
+
+void CDynamicData::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CDynamicData::Factory); }
+CObject* CDynamicData::Factory(CStream& stream) {
+  return CStream::Create<CDynamicData>(stream, "Factory");
+}
+
+// Payload order: id, pointer, descriptor address, size.
+void CDynamicData::Load(CStream& stream, CMemberLink* link) {
+  QV_TRACE("Load", "Load");
+  CCommand::Load(stream, link);
+  int32_t id = 0;
+  StreamRead(stream, id);
+  m_id = id;
+  StreamReadHandle(stream, m_ptr);
+  StreamReadHandle(stream, m_fd_ptr);
+  uint64_t size = 0;
+  StreamRead(stream, size);
+  m_size = static_cast<size_t>(size);
+}
+
+void CDynamicData::Save(CStream& stream) {
+  QV_TRACE("Save", "Save");
+  CCommand::Save(stream);
+  StreamWrite(stream, static_cast<int32_t>(m_id));
+  StreamWriteHandle(stream, m_ptr);
+  StreamWriteHandle(stream, m_fd_ptr);
+  StreamWrite(stream, static_cast<uint64_t>(m_size));
+}
+
+int CDynamicData::GetMemoryUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 41);
+}
+
+int CDynamicData::GetDiskUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 28);
+}
+
+void CDynamicData::Log(CJsonLog& log) const {
+  CCommand::Log(log);
+  log.Log("DiskUsed", "%d", GetDiskUsed());
+  log.Log("m_id    ", "%d", m_id);
+  log.Log("m_ptr   ", "%p", m_ptr);
+  log.Log("m_fd_ptr", "%p", static_cast<const void*>(m_fd_ptr));
+  log.Log("m_size  ", "%d", static_cast<int32_t>(static_cast<uint32_t>(m_size)));
+}
+
+int CDynamicData::Record(int id, const void* ptr, size_t size, const int* fd_ptr) {
+  QV_TRACE("Record", "Record");
+  m_id = id;
+  m_ptr = ptr;
+  m_size = size;
+  m_fd_ptr = fd_ptr;
+  return 0;
+}
+
+int CDynamicData::Run(QVProgramType, CContextLocal* context) {
+  QV_TRACE("Run", "Run");
+  QV_LOG(QV_LEVEL_INFO, nullptr, "CDynamicData: ptr(%p, %p), size(%u)", m_ptr, m_pHostPtr,
+         static_cast<unsigned>(m_size));
+  QV_LOG(QV_LEVEL_INFO, nullptr, "CDynamicData: fd (%p, %d, %p), bProtected(%d)",
+         static_cast<const void*>(m_fd_ptr), m_iFd, static_cast<const void*>(&m_iFd),
+         m_bProtected ? 1 : 0);
+  // An unbound buffer publishes nothing: the recorded range stays untranslated.
+  if (m_pHostPtr) QVBufMap_Set(context, m_ptr, m_pHostPtr, m_size);
+  // The import command reads the bound descriptor through this entry.
+  if (m_fd_ptr) QVResMap_Set(context, m_fd_ptr, &m_iFd, m_bProtected ? 1 : 0);
+  return 0;
+}
+
+}  // namespace QV

@@ -1,0 +1,58 @@
+// One client input or output buffer: its recorded identity and the host
+// pointer or descriptor bound to it for a replay.
+#ifndef VORN_DYNAMICDATA_H
+#define VORN_DYNAMICDATA_H
+
+#include <cstddef>
+
+#include "Object.h"
+
+namespace QV {
+
+class CDynamicData : public CCommand {
+ public:
+  CDynamicData() = default;
+  CDynamicData(const CDynamicData& other) = default;
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new CDynamicData(*this); }
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  void Log(CJsonLog& log) const override;
+  using CCommand::Run;
+  int Run(QVProgramType stage, CContextLocal* context) override;
+
+  virtual int Record(int id, const void* ptr, size_t size, const int* fd_ptr);
+  virtual void SetHostPtr(void* ptr) { m_pHostPtr = ptr; }
+  virtual void SetFd(int fd, bool bProtected) {
+    m_iFd = fd;
+    m_bProtected = bProtected;
+  }
+
+  int GetID() const { return m_id; }
+  size_t GetSize() const { return m_size; }
+  const void* GetPtr() const { return m_ptr; }
+  const int* GetFdPtr() const { return m_fd_ptr; }
+  void* GetHostPtr() const { return m_pHostPtr; }
+  int GetFd() const { return m_iFd; }
+  bool IsProtected() const { return m_bProtected; }
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ private:
+  int m_id = 0;
+  size_t m_size = 0;
+  const void* m_ptr = nullptr;
+  const int* m_fd_ptr = nullptr;
+  void* m_pHostPtr = nullptr;
+  int m_iFd = -1;
+  bool m_bProtected = false;
+};
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,191 @@
+#include "MemoryCopy.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Config.h"
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "ProfileDataJob.h"
+#include "Stream.h"
+#include "ThreadJobQ.h"
+
+namespace QV {
+
+const CRTTI CMemoryCopy::ms_kRTTI("CMemoryCopy", &CCommand::ms_kRTTI);
+
+namespace {
+
+constexpr int PAYLOAD_BYTES = 8 + 8 + 8 + 3 * 4 * 8;
+
+void ReadArray(CStream& stream, size_t (&values)[4]) {
+  for (size_t& v : values) {
+    uint64_t x = 0;
+    StreamRead(stream, x);
+    v = static_cast<size_t>(x);
+  }
+}
+
+void WriteArray(CStream& stream, const size_t (&values)[4]) {
+  for (size_t v : values) StreamWrite(stream, static_cast<uint64_t>(v));
+}
+
+void CopyArray(size_t (&to)[4], const size_t* from) {
+  for (int i = 0; i < 4; ++i) to[i] = from ? from[i] : 0;
+}
+
+std::vector<std::string> ArrayItems(const size_t (&values)[4]) {
+  std::vector<std::string> items;
+  for (size_t v : values) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%zu", v);
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+}  // namespace
+
+void CMemoryCopy::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CMemoryCopy::Factory); }
+CObject* CMemoryCopy::Factory(CStream& stream) {
+  return CStream::Create<CMemoryCopy>(stream, "Factory");
+}
+
+void CMemoryCopy::Load(CStream& stream, CMemberLink* link) {
+  QV_TRACE("Load", "Load");
+  CCommand::Load(stream, link);
+  StreamReadHandle(stream, m_pDst);
+  StreamReadHandle(stream, m_pSrc);
+  uint64_t length = 0;
+  StreamRead(stream, length);
+  m_copyLength = static_cast<size_t>(length);
+  ReadArray(stream, m_dstStride);
+  ReadArray(stream, m_srcStride);
+  ReadArray(stream, m_dimension);
+}
+
+void CMemoryCopy::Save(CStream& stream) {
+  QV_TRACE("Save", "Save");
+  CCommand::Save(stream);
+  StreamWriteHandle(stream, m_pDst);
+  StreamWriteHandle(stream, m_pSrc);
+  StreamWrite(stream, static_cast<uint64_t>(m_copyLength));
+  WriteArray(stream, m_dstStride);
+  WriteArray(stream, m_srcStride);
+  WriteArray(stream, m_dimension);
+}
+
+int CMemoryCopy::GetMemoryUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + PAYLOAD_BYTES);
+}
+
+int CMemoryCopy::GetDiskUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + PAYLOAD_BYTES);
+}
+
+void CMemoryCopy::Log(CJsonLog& log) const {
+  CCommand::Log(log);
+  log.Log("DiskUsed", "%d", GetDiskUsed());
+  log.Log("m_pDst      ", "%p", m_pDst);
+  log.Log("m_pSrc      ", "%p", m_pSrc);
+  log.Log("m_copyLength", "%u", static_cast<unsigned>(m_copyLength));
+  log.Log("m_dstStride ", ArrayItems(m_dstStride));
+  log.Log("m_srcStride ", ArrayItems(m_srcStride));
+  log.Log("m_dimension ", ArrayItems(m_dimension));
+}
+
+int CMemoryCopy::Record(void* dst, const void* src, size_t copyLength, const size_t dstStride[4],
+                        const size_t srcStride[4], const size_t dimension[4]) {
+  QV_TRACE("Record", "Record");
+  m_pDst = dst;
+  m_pSrc = src;
+  m_copyLength = copyLength;
+  CopyArray(m_dstStride, dstStride);
+  CopyArray(m_srcStride, srcStride);
+  CopyArray(m_dimension, dimension);
+  return 0;
+}
+
+bool CMemoryCopy::Extent(const size_t stride[4], size_t& bytes) const {
+  bytes = m_copyLength;
+  for (int k = 0; k < DIMENSIONS; ++k) {
+    size_t step = 0;
+    if (__builtin_mul_overflow(m_dimension[k] - 1, stride[k], &step) ||
+        __builtin_add_overflow(bytes, step, &bytes))
+      return false;
+  }
+  return true;
+}
+
+void CMemoryCopy::CopyRuns(char* dst, const char* src) const {
+  // Offsets in size_t: a pointer is formed only for a run that is copied.
+  const size_t* dim = m_dimension;
+  const size_t* ds = m_dstStride;
+  const size_t* ss = m_srcStride;
+  for (size_t i3 = 0; i3 < dim[3]; ++i3) {
+    for (size_t i2 = 0; i2 < dim[2]; ++i2) {
+      for (size_t i1 = 0; i1 < dim[1]; ++i1) {
+        size_t d = i3 * ds[3] + i2 * ds[2] + i1 * ds[1];
+        size_t s = i3 * ss[3] + i2 * ss[2] + i1 * ss[1];
+        for (size_t i0 = 0; i0 < dim[0]; ++i0, d += ds[0], s += ss[0])
+          std::memmove(dst + d, src + s, m_copyLength);
+      }
+    }
+  }
+}
+
+int CMemoryCopy::Run(QVProgramType, CContextLocal* context) {
+  QV_TRACE("Run", "Run");
+  void* dst = QVBufMap_Get(context, m_pDst);
+  const void* src = QVBufMap_Get(context, m_pSrc);
+  QV_LOG(QV_LEVEL_INFO, nullptr,
+         "CMemoryCopy:             \n"
+         "             \t pDst        (%p, %p)             \n"
+         "             \t pSrc        (%p, %p)             \n"
+         "             \t copyLength  (%zu)                \n"
+         "             \t dstStride   (%zu, %zu, %zu, %zu) \n"
+         "             \t srcStride   (%zu, %zu, %zu, %zu) \n"
+         "             \t dimension   (%zu, %zu, %zu, %zu) \n",
+         m_pDst, dst, m_pSrc, src, m_copyLength, m_dstStride[0], m_dstStride[1], m_dstStride[2],
+         m_dstStride[3], m_srcStride[0], m_srcStride[1], m_srcStride[2], m_srcStride[3],
+         m_dimension[0], m_dimension[1], m_dimension[2], m_dimension[3]);
+  if (!dst || !src) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "CMemoryCopy: pDst(%p) or pSrc(%p) is null", dst, src);
+    return 0;
+  }
+
+  bool empty = m_copyLength == 0;
+  for (size_t d : m_dimension) empty = empty || d == 0;
+  if (!empty) {
+    // Every byte touched must lie inside the range that translated each pointer.
+    size_t dstBytes = 0, srcBytes = 0;
+    if (!Extent(m_dstStride, dstBytes) || !Extent(m_srcStride, srcBytes)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CMemoryCopy: copy extent overflows");
+      return 21;
+    }
+    if (!QVBufMap_Get(context, m_pDst, dstBytes) || !QVBufMap_Get(context, m_pSrc, srcBytes)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr,
+             "CMemoryCopy: pDst(%p, %zu bytes) or pSrc(%p, %zu bytes) is out of range", m_pDst,
+             dstBytes, m_pSrc, srcBytes);
+      return 21;
+    }
+  }
+
+  using Clock = std::chrono::steady_clock;
+  bool timed = CConfig::GetInstance().m_bProfileCL;
+  Clock::time_point start = timed ? Clock::now() : Clock::time_point();
+  if (!empty) CopyRuns(static_cast<char*>(dst), static_cast<const char*>(src));
+  if (timed && CConfig::GetInstance().m_bProfileCL) {
+    double ns = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    CThreadJobQ::GetInstance().EnqueueJob(
+        new CProfileDataJob("MemoryCopy", static_cast<float>(ns / 1e9 * 1000.0)));
+  }
+  return 0;
+}
+
+}  // namespace QV

@@ -1,0 +1,60 @@
+// Strided host copy of up to four dimensions between two recorded host
+// buffers, translated through the replay context's buffer map at each run.
+#ifndef VORN_MEMORYCOPY_H
+#define VORN_MEMORYCOPY_H
+
+#include <cstddef>
+
+#include "Object.h"
+
+namespace QV {
+
+class CMemoryCopy : public CCommand {
+ public:
+  static constexpr int DIMENSIONS = 4;
+
+  CMemoryCopy() = default;
+  CMemoryCopy(const CMemoryCopy& other) = default;
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new CMemoryCopy(*this); }
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  void Log(CJsonLog& log) const override;
+  using CCommand::Run;
+  int Run(QVProgramType stage, CContextLocal* context) override;
+
+  // Reads four values from each array (a null array reads as zeros).
+  int Record(void* dst, const void* src, size_t copyLength, const size_t dstStride[4],
+             const size_t srcStride[4], const size_t dimension[4]);
+
+  void* GetDst() const { return m_pDst; }
+  const void* GetSrc() const { return m_pSrc; }
+  size_t GetCopyLength() const { return m_copyLength; }
+  const size_t* GetDstStride() const { return m_dstStride; }
+  const size_t* GetSrcStride() const { return m_srcStride; }
+  const size_t* GetDimension() const { return m_dimension; }
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ private:
+  // Bytes from the base to the end of the furthest run on one side; false on
+  // overflow. Only meaningful when no extent and not the length is zero.
+  bool Extent(const size_t stride[4], size_t& bytes) const;
+  void CopyRuns(char* dst, const char* src) const;
+
+  void* m_pDst = nullptr;
+  const void* m_pSrc = nullptr;
+  size_t m_copyLength = 0;
+  size_t m_dstStride[4] = {0, 0, 0, 0};
+  size_t m_srcStride[4] = {0, 0, 0, 0};
+  size_t m_dimension[4] = {0, 0, 0, 0};
+};
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,209 @@
+#include "Tensors.h"
+
+#include <cstdint>
+#include <set>
+
+#include "Config.h"
+#include "JsonLog.h"
+#include "Stream.h"
+
+namespace QV {
+
+const CRTTI CInputTensors::ms_kRTTI("CInputTensors", &CCommand::ms_kRTTI);
+const CRTTI COutputTensors::ms_kRTTI("COutputTensors", &CCommand::ms_kRTTI);
+
+namespace {
+
+// One saved pair: int32 id, object reference.
+constexpr int64_t PAIR_BYTES = 12;
+
+// Reads `n` (id, reference) pairs; ids must be unique, and ascend when
+// `ascending` (the map is saved in id order). Calls add(id) for each.
+template <class Add>
+void LoadPairs(CStream& stream, CMemberLink* link, bool ascending, Add add) {
+  int n = stream.ReadCount(PAIR_BYTES);
+  std::set<int> seen;
+  int32_t last = 0;
+  for (int i = 0; i < n && !stream.HasError(); ++i) {
+    int32_t id = 0;
+    StreamRead(stream, id);
+    stream.ReadObjectRef(link);
+    if (stream.HasError()) return;
+    if (ascending ? (i > 0 && id <= last) : !seen.insert(id).second) {
+      stream.Fail("tensor ids out of order or repeated");
+      return;
+    }
+    last = id;
+    add(id);
+  }
+}
+
+template <class T>
+void SavePairs(CStream& stream, const T& pairs) {
+  StreamWrite(stream, static_cast<int32_t>(pairs.size()));
+  for (const auto& pair : pairs) {
+    StreamWrite(stream, static_cast<int32_t>(pair.first));
+    stream.WriteObjectRef(pair.second);
+  }
+}
+
+// Resolves one member reference per element, in order. An element whose
+// reference is unresolved, of another class or rejected by `check` (which
+// returns the fault) fails the load and is dropped: no entry stays empty.
+template <class T, class Items, class Check>
+void LinkEach(CStream& stream, CMemberLink* link, Items& items, Check check) {
+  for (auto it = items.begin(); it != items.end();) {
+    T* object = StreamLinkObject<T>(stream, link);
+    const char* fault = object ? check(it->first, object) : "unresolved tensor reference";
+    if (!fault) {
+      it->second = object;
+      ++it;
+      continue;
+    }
+    if (!stream.HasError()) stream.Fail(fault);
+    it = items.erase(it);
+  }
+}
+
+}  // namespace
+
+void CInputTensors::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CInputTensors::Factory); }
+CObject* CInputTensors::Factory(CStream& stream) {
+  return CStream::Create<CInputTensors>(stream, "Tree");
+}
+void COutputTensors::RegisterFactory() {
+  RegisterClass(ms_kRTTI.GetName(), &COutputTensors::Factory);
+}
+CObject* COutputTensors::Factory(CStream& stream) {
+  return CStream::Create<COutputTensors>(stream, "Tree");
+}
+
+void CTensorSet::Load(CStream& stream, CMemberLink* link) {
+  QV_TRACE("Tree", "Load");
+  CCommand::Load(stream, link);
+  m_kDynamicData.clear();
+  LoadPairs(stream, link, true, [this](int id) { m_kDynamicData[id] = nullptr; });
+}
+
+void CTensorSet::Link(CStream& stream, CMemberLink* link) {
+  CCommand::Link(stream, link);
+  LinkEach<CDynamicData>(stream, link, m_kDynamicData, [](int key, CDynamicData* data) {
+    return data->GetID() == key ? nullptr : "tensor id differs from its key";
+  });
+}
+
+bool CTensorSet::RegisterUniqueObject(CStream& stream) {
+  if (!CCommand::RegisterUniqueObject(stream)) return false;
+  for (auto& entry : m_kDynamicData)
+    if (entry.second) entry.second->RegisterUniqueObject(stream);
+  return true;
+}
+
+void CTensorSet::Save(CStream& stream) {
+  QV_TRACE("Tree", "Save");
+  CCommand::Save(stream);
+  SavePairs(stream, m_kDynamicData);
+}
+
+int CTensorSet::GetMemoryUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 48 +
+                  PAIR_BYTES * static_cast<long long>(m_kDynamicData.size()));
+}
+
+int CTensorSet::GetDiskUsed() const {
+  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 4 +
+                  PAIR_BYTES * static_cast<long long>(m_kDynamicData.size()));
+}
+
+void CTensorSet::Log(CJsonLog& log) const {
+  CCommand::Log(log);
+  log.Log("DiskUsed", "%d", GetDiskUsed());
+  std::vector<CObject*> items;
+  items.reserve(m_kDynamicData.size());
+  for (const auto& entry : m_kDynamicData) items.push_back(entry.second.Get());
+  log.Log("DynamicData", items);
+}
+
+int CTensorSet::Run(QVProgramType stage, CContextLocal* context) {
+  QV_TRACE("Tree", "Run");
+  for (auto& entry : m_kDynamicData) {
+    if (!entry.second) continue;
+    if (int status = entry.second->Run(stage, context)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s: DynamicData[%d] is fail", SetName(), entry.first);
+      return status;
+    }
+  }
+  return 0;
+}
+
+int CTensorSet::AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) {
+  CPointer<CDynamicData> data(new CDynamicData());
+  data->Record(id, ptr, size, fd_ptr);
+  m_kDynamicData[id] = data;
+  return 0;
+}
+
+void CInputTensors::Load(CStream& stream, CMemberLink* link) {
+  CTensorSet::Load(stream, link);
+  m_kInputsForBitTrue.clear();
+  LoadPairs(stream, link, false, [this](int id) { m_kInputsForBitTrue.emplace_back(id, nullptr); });
+}
+
+void CInputTensors::Link(CStream& stream, CMemberLink* link) {
+  CTensorSet::Link(stream, link);
+  LinkEach<CStaticData>(stream, link, m_kInputsForBitTrue,
+                        [](int, CStaticData*) -> const char* { return nullptr; });
+}
+
+bool CInputTensors::RegisterUniqueObject(CStream& stream) {
+  if (!CTensorSet::RegisterUniqueObject(stream)) return false;
+  for (auto& pair : m_kInputsForBitTrue)
+    if (pair.second) pair.second->RegisterUniqueObject(stream);
+  return true;
+}
+
+void CInputTensors::Save(CStream& stream) {
+  CTensorSet::Save(stream);
+  SavePairs(stream, m_kInputsForBitTrue);
+}
+
+int CInputTensors::GetMemoryUsed() const {
+  return DiskSize(static_cast<long long>(CTensorSet::GetMemoryUsed()) + 24 +
+                  16 * static_cast<long long>(m_kInputsForBitTrue.size()));
+}
+
+int CInputTensors::GetDiskUsed() const {
+  return DiskSize(static_cast<long long>(CTensorSet::GetDiskUsed()) + 4 +
+                  PAIR_BYTES * static_cast<long long>(m_kInputsForBitTrue.size()));
+}
+
+int CInputTensors::Run(QVProgramType stage, CContextLocal* context) {
+  if (int status = CTensorSet::Run(stage, context)) return status;
+  if (!CConfig::GetInstance().m_bDebugBitTrue) return 0;
+  // Runs after the bindings above, so the captured bytes replace them.
+  for (auto& pair : m_kInputsForBitTrue) {
+    if (!pair.second) continue;
+    if (int status = pair.second->Run(stage, context)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "InputTensors: InputsForBitTrue[%d] is fail", pair.first);
+      return status;
+    }
+  }
+  return 0;
+}
+
+int CInputTensors::AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) {
+  CTensorSet::AddRecord(id, ptr, size, fd_ptr);
+  if (!CConfig::GetInstance().m_bDebugBitTrue) return 0;
+  CPointer<CStaticData> copy(new CStaticData());
+  copy->Record(ptr, size);
+  for (auto& pair : m_kInputsForBitTrue) {
+    if (pair.first == id) {
+      pair.second = copy;
+      return 0;
+    }
+  }
+  m_kInputsForBitTrue.emplace_back(id, copy);
+  return 0;
+}
+
+}  // namespace QV

@@ -1,0 +1,98 @@
+// Input and output tensor sets of a program: tensor id -> dynamic data; the
+// input set also keeps byte copies of its inputs for bit-true replay.
+#ifndef VORN_TENSORS_H
+#define VORN_TENSORS_H
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "DynamicData.h"
+#include "Object.h"
+#include "StaticData.h"
+
+namespace QV {
+
+// What both sets share: the id map, its payload and its run.
+class CTensorSet : public CCommand {
+ public:
+  using DataMap = std::map<int, CPointer<CDynamicData>>;
+
+  CTensorSet() = default;
+  // A copy carries the name only.
+  CTensorSet(const CTensorSet& other) : CCommand(other) {}
+
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Link(CStream& stream, CMemberLink* link) override;
+  bool RegisterUniqueObject(CStream& stream) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  void Log(CJsonLog& log) const override;
+  using CCommand::Run;
+  int Run(QVProgramType stage, CContextLocal* context) override;
+
+  virtual int AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr);
+  CDynamicData* GetData(int id) const {
+    auto it = m_kDynamicData.find(id);
+    return it == m_kDynamicData.end() ? nullptr : it->second.Get();
+  }
+  const DataMap& GetDynamicData() const { return m_kDynamicData; }
+
+ protected:
+  // Prefix of the run failure message ("InputTensors", "OutputTensors").
+  virtual const char* SetName() const = 0;
+
+  DataMap m_kDynamicData;
+};
+
+class CInputTensors : public CTensorSet {
+ public:
+  using CopyList = std::vector<std::pair<int, CPointer<CStaticData>>>;
+
+  CInputTensors() = default;
+  CInputTensors(const CInputTensors& other) : CTensorSet(other) {}
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new CInputTensors(*this); }
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Link(CStream& stream, CMemberLink* link) override;
+  bool RegisterUniqueObject(CStream& stream) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  int Run(QVProgramType stage, CContextLocal* context) override;
+  int AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) override;
+
+  const CopyList& GetInputsForBitTrue() const { return m_kInputsForBitTrue; }
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ protected:
+  const char* SetName() const override { return "InputTensors"; }
+
+ private:
+  CopyList m_kInputsForBitTrue;
+};
+
+class COutputTensors : public CTensorSet {
+ public:
+  COutputTensors() = default;
+  COutputTensors(const COutputTensors& other) : CTensorSet(other) {}
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new COutputTensors(*this); }
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ protected:
+  const char* SetName() const override { return "OutputTensors"; }
+};
+
+}  // namespace QV
+
+#endif
