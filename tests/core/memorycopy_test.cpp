@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "JsonLog.h"
 #include "Log.h"
 #include "MemoryCopy.h"
+#include "ProfileDataJob.h"
 #include "StreamTestUtil.h"
 
 using namespace QV;
@@ -167,6 +169,39 @@ TEST_F(MemoryCopyTest, RunLogsTheTranslatedCopy) {
   EXPECT_TRUE(Logged(LOG_INFO, "\t dstStride   (1, 2, 3, 4) \n"));
   EXPECT_TRUE(Logged(LOG_INFO, "\t srcStride   (5, 6, 7, 8) \n"));
   EXPECT_TRUE(Logged(LOG_INFO, "\t dimension   (1, 1, 1, 1) \n"));
+}
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(MemoryCopyTest, ProfiledRunsQueueOneLineEach) {
+  CConfig& config = CConfig::GetInstance();
+  config.ClearProfileLog();
+  const std::vector<size_t> zero(4, 0);
+  RunCopy(kDst, kSrc, 4, zero, zero, {1, 1, 1, 1}, &m_kContext);  // not profiled
+  config.m_bProfileCL = true;
+  RunCopy(kDst, kSrc, 4, zero, zero, {1, 1, 1, 1}, &m_kContext);
+  RunCopy(kDst, kSrc, 4, zero, zero, {1, 0, 1, 1}, &m_kContext);     // nothing copied: still timed
+  RunCopy(kDst + kBytes, kSrc, 4, zero, zero, {1, 1, 1, 1}, &m_kContext);  // untranslated: not timed
+  RunCopy(kDst, kSrc, 4, {1, 0, 0, 0}, zero, {kBytes, 1, 1, 1}, &m_kContext);  // refused: not timed
+  config.m_bProfileCL = false;
+  // Jobs are handled in order: once the marker's line is there, all are.
+  CThreadJobQ::GetInstance().EnqueueJob(new CProfileDataJob("marker", 0.0f));
+  std::string text;
+  for (int i = 0; i < 2000 && Count(text, "name(marker)") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    text = config.GetProfileLogText();
+  }
+  ASSERT_EQ(1u, Count(text, "name(marker)"));
+  EXPECT_EQ(2u, Count(text, "program((nil)), kernel((nil)), name(MemoryCopy), option(None)\n"));
+  config.ClearProfileLog();
 }
 
 TEST(MemoryCopy, RoundTripKeepsThe120BytePayload) {
