@@ -137,7 +137,7 @@ class CContextLocal {
   CContextLocal() = default;
   CContextLocal(const CContextLocal&) = delete;
   CContextLocal& operator=(const CContextLocal&) = delete;
-  virtual ~CContextLocal() = default;
+  ~CContextLocal() = default;
 
   CResourceMap& GetResMap() { return m_kResMap; }
   CBufferMap& GetBufMap() { return m_kBufMap; }
