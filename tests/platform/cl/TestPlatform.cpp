@@ -1,0 +1,322 @@
+// A platform OpenCL library for tests. It forwards every call to the system's
+// loader and, as told by environment variables read when it is loaded, can
+// misbehave in ways the real driver does not:
+//
+//   VORN_TESTCL_DROP=clA,clB        do not export these entry points
+//   VORN_TESTCL_FAIL=clA=-30,*=-9   fail calls with the given code (* = all)
+//                                   without forwarding them
+//   VORN_TESTCL_NESTED=clA=sym,...  inside clA, first call the global symbol
+//                                   sym (same prototype) with clA's arguments
+//   VORN_TESTCL_PRINTF=1            offer cl_arm_printf: accept the printf
+//                                   context properties and call the printf
+//                                   callback from clFinish
+//   VORN_TESTCL_DEVICES=N           list the first device N times
+//   VORN_TESTCL_DEVICE_NAME=text    answer CL_DEVICE_NAME with text
+//   VORN_TESTCL_DEVICE_VERSION=text answer CL_DEVICE_VERSION with text
+//
+// It never calls an OpenCL function by name: everything goes through the
+// loader opened here. Calls with behaviour of their own are CHandler
+// specialisations below; a call with a handler is exported even when the
+// loader lacks it.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cl/OpenCL.h"
+#include "TestPlatform.h"
+
+using QV::ECallKind;
+using QV::ECLCall;
+
+namespace {
+
+const int kCallCount = static_cast<int>(ECLCall::Count);
+
+const char* const kCallNames[] = {
+#define VORN_CL_CALL(name, kind, ret, params, args) #name,
+#include "cl/calls.def"
+};
+
+struct CPrintfTarget {
+  void(CL_CALLBACK* m_pfnCallback)(const char*, size_t, size_t, void*);
+  void* m_pUserData;
+};
+
+struct CState {
+  void* m_pLoader = nullptr;
+  void* m_apReal[kCallCount] = {};
+  void* m_apNested[kCallCount] = {};
+  bool m_abDropped[kCallCount] = {};
+  bool m_abFailing[kCallCount] = {};
+  cl_int m_aiFailCode[kCallCount] = {};
+  bool m_bPrintf = false;
+  int m_iDevices = 0;
+  bool m_bDeviceName = false, m_bDeviceVersion = false;
+  std::string m_kDeviceName, m_kDeviceVersion;
+
+  std::mutex m_kMutex;
+  std::vector<cl_context_properties> m_kLastContextProperties;
+  std::map<cl_context, CPrintfTarget> m_kPrintfTargets;
+};
+
+CState& State() {
+  static CState* s = new CState;
+  return *s;
+}
+
+int CallIndex(const std::string& name) {
+  for (int i = 0; i < kCallCount; ++i)
+    if (name == kCallNames[i]) return i;
+  std::fprintf(stderr, "testcl: unknown call %s\n", name.c_str());
+  return -1;
+}
+
+std::vector<std::string> SplitList(const char* text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == ',') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += *p;
+    }
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+// Calls each function for the calls named by the keys of "name=value" items
+// ("*" names every call).
+template <class F>
+void ForEachAssignment(const char* variable, F apply) {
+  for (const std::string& item : SplitList(std::getenv(variable))) {
+    size_t eq = item.find('=');
+    std::string key = item.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    if (key == "*") {
+      for (int i = 0; i < kCallCount; ++i) apply(i, value);
+    } else {
+      int i = CallIndex(key);
+      if (i >= 0) apply(i, value);
+    }
+  }
+}
+
+__attribute__((constructor)) void LoadPlatform() {
+  CState& s = State();
+  s.m_pLoader = dlopen("libOpenCL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!s.m_pLoader) std::fprintf(stderr, "testcl: %s\n", dlerror());
+  for (int i = 0; i < kCallCount && s.m_pLoader; ++i) s.m_apReal[i] = dlsym(s.m_pLoader, kCallNames[i]);
+
+  ForEachAssignment("VORN_TESTCL_DROP", [&](int i, const std::string&) { s.m_abDropped[i] = true; });
+  ForEachAssignment("VORN_TESTCL_FAIL", [&](int i, const std::string& code) {
+    s.m_abFailing[i] = true;
+    s.m_aiFailCode[i] = static_cast<cl_int>(std::strtol(code.c_str(), nullptr, 10));
+  });
+  ForEachAssignment("VORN_TESTCL_NESTED", [&](int i, const std::string& symbol) {
+    s.m_apNested[i] = dlsym(RTLD_DEFAULT, symbol.c_str());
+    if (!s.m_apNested[i]) std::fprintf(stderr, "testcl: no symbol %s\n", symbol.c_str());
+  });
+  const char* printf = std::getenv("VORN_TESTCL_PRINTF");
+  s.m_bPrintf = printf && std::strcmp(printf, "1") == 0;
+  if (const char* devices = std::getenv("VORN_TESTCL_DEVICES")) s.m_iDevices = std::atoi(devices);
+  if (const char* name = std::getenv("VORN_TESTCL_DEVICE_NAME")) {
+    s.m_bDeviceName = true;
+    s.m_kDeviceName = name;
+  }
+  if (const char* version = std::getenv("VORN_TESTCL_DEVICE_VERSION")) {
+    s.m_bDeviceVersion = true;
+    s.m_kDeviceVersion = version;
+  }
+}
+
+// The loader's entry of call C, typed as in the call table.
+template <ECLCall C, class R, class... P>
+R Real(P... args) {
+  return reinterpret_cast<R (*)(P...)>(State().m_apReal[static_cast<int>(C)])(args...);
+}
+
+cl_int AnswerText(const std::string& text, size_t size, void* value, size_t* size_ret) {
+  if (size_ret) *size_ret = text.size() + 1;
+  if (!value) return CL_SUCCESS;
+  if (size < text.size() + 1) return CL_INVALID_VALUE;
+  std::memcpy(value, text.c_str(), text.size() + 1);
+  return CL_SUCCESS;
+}
+
+// Calls with behaviour of their own.
+template <ECLCall C>
+struct CHandler {
+  static constexpr bool kCustom = false;
+};
+
+template <>
+struct CHandler<ECLCall::clGetDeviceIDs> {
+  static constexpr bool kCustom = true;
+  static cl_int Call(cl_platform_id platform, cl_device_type type, cl_uint num_entries,
+                     cl_device_id* devices, cl_uint* num_devices) {
+    const int repeat = State().m_iDevices;
+    if (repeat <= 0)
+      return Real<ECLCall::clGetDeviceIDs, cl_int>(platform, type, num_entries, devices, num_devices);
+    cl_device_id first = nullptr;
+    cl_int status = Real<ECLCall::clGetDeviceIDs, cl_int>(platform, type, cl_uint(1), &first,
+                                                          static_cast<cl_uint*>(nullptr));
+    if (status != CL_SUCCESS) return status;
+    if (num_devices) *num_devices = static_cast<cl_uint>(repeat);
+    if (devices)
+      for (cl_uint i = 0; i < num_entries && i < static_cast<cl_uint>(repeat); ++i) devices[i] = first;
+    return CL_SUCCESS;
+  }
+};
+
+template <>
+struct CHandler<ECLCall::clGetDeviceInfo> {
+  static constexpr bool kCustom = true;
+  static cl_int Call(cl_device_id device, cl_device_info name, size_t size, void* value,
+                     size_t* size_ret) {
+    CState& s = State();
+    if (name == CL_DEVICE_NAME && s.m_bDeviceName)
+      return AnswerText(s.m_kDeviceName, size, value, size_ret);
+    if (name == CL_DEVICE_VERSION && s.m_bDeviceVersion)
+      return AnswerText(s.m_kDeviceVersion, size, value, size_ret);
+    if (name == CL_DEVICE_EXTENSIONS && s.m_bPrintf) {
+      size_t length = 0;
+      cl_int status = Real<ECLCall::clGetDeviceInfo, cl_int>(device, name, size_t(0),
+                                                             static_cast<void*>(nullptr), &length);
+      if (status != CL_SUCCESS) return status;
+      std::vector<char> text(length + 1, '\0');
+      status = Real<ECLCall::clGetDeviceInfo, cl_int>(device, name, length, static_cast<void*>(text.data()),
+                                                      static_cast<size_t*>(nullptr));
+      if (status != CL_SUCCESS) return status;
+      return AnswerText(std::string(text.data()) + " cl_arm_printf", size, value, size_ret);
+    }
+    return Real<ECLCall::clGetDeviceInfo, cl_int>(device, name, size, value, size_ret);
+  }
+};
+
+template <>
+struct CHandler<ECLCall::clCreateContext> {
+  static constexpr bool kCustom = true;
+  typedef void(CL_CALLBACK* Notify)(const char*, const void*, size_t, void*);
+  static cl_context Call(const cl_context_properties* properties, cl_uint num_devices,
+                         const cl_device_id* devices, Notify pfn_notify, void* user_data,
+                         cl_int* errcode_ret) {
+    CState& s = State();
+    std::vector<cl_context_properties> given, forwarded;
+    CPrintfTarget target{nullptr, user_data};
+    for (const cl_context_properties* p = properties; p && p[0] != 0; p += 2) {
+      given.insert(given.end(), {p[0], p[1]});
+      bool printfKey = p[0] == CL_PRINTF_CALLBACK_ARM || p[0] == CL_PRINTF_BUFFERSIZE_ARM;
+      if (printfKey && s.m_bPrintf) {
+        if (p[0] == CL_PRINTF_CALLBACK_ARM)
+          target.m_pfnCallback = reinterpret_cast<decltype(target.m_pfnCallback)>(p[1]);
+      } else {
+        forwarded.insert(forwarded.end(), {p[0], p[1]});
+      }
+    }
+    if (properties) given.push_back(0);
+    forwarded.push_back(0);
+    {
+      std::lock_guard<std::mutex> lock(s.m_kMutex);
+      s.m_kLastContextProperties = given;
+    }
+    // Repeated devices stand for one.
+    std::vector<cl_device_id> unique;
+    for (cl_uint i = 0; devices && i < num_devices; ++i)
+      if (std::find(unique.begin(), unique.end(), devices[i]) == unique.end()) unique.push_back(devices[i]);
+    cl_context context = Real<ECLCall::clCreateContext, cl_context>(
+        properties ? static_cast<const cl_context_properties*>(forwarded.data()) : properties,
+        devices ? static_cast<cl_uint>(unique.size()) : num_devices,
+        devices ? static_cast<const cl_device_id*>(unique.data()) : devices, pfn_notify, user_data,
+        errcode_ret);
+    if (context && target.m_pfnCallback) {
+      std::lock_guard<std::mutex> lock(s.m_kMutex);
+      s.m_kPrintfTargets[context] = target;
+    }
+    return context;
+  }
+};
+
+template <>
+struct CHandler<ECLCall::clFinish> {
+  static constexpr bool kCustom = true;
+  static cl_int Call(cl_command_queue queue) {
+    cl_int status = Real<ECLCall::clFinish, cl_int>(queue);
+    CState& s = State();
+    if (status != CL_SUCCESS || !s.m_bPrintf) return status;
+    cl_context context = nullptr;
+    if (Real<ECLCall::clGetCommandQueueInfo, cl_int>(queue, cl_command_queue_info(CL_QUEUE_CONTEXT),
+                                                     sizeof(context), static_cast<void*>(&context),
+                                                     static_cast<size_t*>(nullptr)) != CL_SUCCESS)
+      return status;
+    CPrintfTarget target{nullptr, nullptr};
+    {
+      std::lock_guard<std::mutex> lock(s.m_kMutex);
+      auto it = s.m_kPrintfTargets.find(context);
+      if (it != s.m_kPrintfTargets.end()) target = it->second;
+    }
+    if (target.m_pfnCallback) {
+      const char text[] = TESTCL_PRINTF_TEXT;
+      target.m_pfnCallback(text, sizeof(text) - 1, 1, target.m_pUserData);
+    }
+    return status;
+  }
+};
+
+// Every exported call: the nested call, the failure, or the handler or loader.
+template <ECLCall C, ECallKind K, class R, class... P>
+R Enter(P... args) {
+  CState& s = State();
+  const int i = static_cast<int>(C);
+  if (s.m_apNested[i]) reinterpret_cast<R (*)(P...)>(s.m_apNested[i])(args...);
+  if (s.m_abFailing[i]) return QV::FailedCallResult<K, R>(s.m_aiFailCode[i], args...);
+  if constexpr (CHandler<C>::kCustom)
+    return CHandler<C>::Call(args...);
+  else
+    return Real<C, R>(args...);
+}
+
+// The address to export for call C, or null to leave it out.
+template <ECLCall C>
+void* Resolve(void* implementation) {
+  CState& s = State();
+  const int i = static_cast<int>(C);
+  if (s.m_abDropped[i]) return nullptr;
+  if (!CHandler<C>::kCustom && !s.m_apReal[i]) return nullptr;
+  return implementation;
+}
+
+#define TESTCL_UNPAREN(...) __VA_ARGS__
+#define VORN_CL_CALL(name, kind, ret, params, args) \
+  ret Impl_##name params { return Enter<ECLCall::name, ECallKind::kind, ret>(TESTCL_UNPAREN args); }
+#include "cl/calls.def"
+
+}  // namespace
+
+// The entry points are resolved when they are looked up, so that dropped ones
+// are found missing.
+extern "C" {
+#define VORN_CL_CALL(name, kind, ret, params, args)                                  \
+  static decltype(&::name) testcl_resolve_##name() {                               \
+    return reinterpret_cast<decltype(&::name)>(                                    \
+        Resolve<ECLCall::name>(reinterpret_cast<void*>(&Impl_##name)));            \
+  }                                                                                \
+  decltype(::name) name __attribute__((visibility("default"), ifunc("testcl_resolve_" #name)));
+#include "cl/calls.def"
+
+TESTCL_API size_t testcl_LastContextProperties(cl_context_properties* out, size_t capacity) {
+  CState& s = State();
+  std::lock_guard<std::mutex> lock(s.m_kMutex);
+  for (size_t i = 0; i < capacity && i < s.m_kLastContextProperties.size(); ++i)
+    out[i] = s.m_kLastContextProperties[i];
+  return s.m_kLastContextProperties.size();
+}
+}
