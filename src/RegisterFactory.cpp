@@ -7,6 +7,8 @@
 #include "Program.h"
 #include "StaticData.h"
 #include "Tensors.h"
+#include "cl/CLCreateCommandQueue.h"
+#include "cl/CLCreateContext.h"
 
 namespace QV {
 
@@ -20,6 +22,8 @@ struct CObjectModel {
 // Registers the streamable classes, in this order.
 struct CRegisterFactory {
   CRegisterFactory() {
+    CCLCreateContext::RegisterFactory();
+    CCLCreateCommandQueue::RegisterFactory();
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();
     CStaticData::RegisterFactory();

@@ -1,0 +1,95 @@
+#include "cl/CLCommand.h"
+
+#include <cstdarg>
+
+#include "StaticData.h"
+#include "ThreadJobQ.h"
+#include "cl/OpenCL.h"
+
+namespace QV {
+
+const CRTTI CCLCommand::ms_kRTTI("CCLCommand", &CCommand::ms_kRTTI);
+
+void CCLCommand::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CCommand::Factory); }
+
+void CPayloadReader::Strings(std::vector<std::string>& texts) {
+  texts.clear();
+  int32_t n = m_kStream.ReadCount(4);
+  texts.resize(static_cast<size_t>(n));
+  for (std::string& t : texts) m_kStream.ReadDynamicString(t);
+}
+
+void CPayloadWriter::Strings(const std::vector<std::string>& texts) {
+  if (texts.size() > static_cast<size_t>(INT32_MAX)) {
+    m_kStream.Fail("vector too long");
+    return;
+  }
+  StreamWrite(m_kStream, static_cast<int32_t>(texts.size()));
+  for (const std::string& t : texts) m_kStream.WriteDynamicString(t);
+}
+
+std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles) {
+  std::vector<std::string> out;
+  out.reserve(handles.size());
+  for (void* h : handles) out.push_back(Format("%p", h));
+  return out;
+}
+
+CCLWaitList::CCLWaitList(CContextLocal* context, const std::vector<cl_event>& recorded) {
+  m_kEvents.reserve(recorded.size());
+  for (cl_event e : recorded) m_kEvents.push_back(QVResMap_Get(context, e));
+}
+
+bool CCLRun::Check(cl_int err, const char* call, const char* words) {
+  if (Failed()) return false;
+  if (err == CL_SUCCESS) return true;
+  Fail(CL_STATUS_CALL_FAILED, "%s %s(%d)", call, words, err);
+  return false;
+}
+
+bool CCLRun::External(cl_mem recorded, const char* call) const {
+  int type = 0;
+  QVResMap_Get(m_pkContext, recorded, &type);
+  if (type != 1) return false;
+  QV_LOG(QV_LEVEL_WARN, nullptr, "%s: %s can't be used with external memory", m_szClass, call);
+  return true;
+}
+
+int CCLRun::NullPointerNoError() const {
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "%s: key m_ptr is null but no error.", m_szClass);
+  return CL_STATUS_OK;
+}
+
+void CCLRun::Profile(CJob* job, cl_event recorded, cl_event live) const {
+  if (job) CThreadJobQ::GetInstance().EnqueueJob(job);
+  if (!recorded && live) QV::clReleaseEvent(live);
+}
+
+int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data) {
+  size_t size = 0;
+  cl_int err = QV::clGetMemObjectInfo(memory, CL_MEM_SIZE, sizeof(size), &size, nullptr);
+  if (err != CL_SUCCESS) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "clGetMemObjectInfo is fail(%d)", err);
+    return 17;
+  }
+  data->Allocate(size);
+  err = QV::clEnqueueReadBuffer(queue, memory, CL_TRUE, 0, data->GetDataSize(), data->GetData(), 0,
+                            nullptr, nullptr);
+  if (err != CL_SUCCESS) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "clEnqueueReadBuffer is fail(%d)", err);
+    return 17;
+  }
+  return 0;
+}
+
+void CCLRun::Fail(int status, const char* fmt, ...) {
+  if (Failed()) return;
+  m_iStatus = status;
+  va_list args;
+  va_start(args, fmt);
+  std::string text = FormatV(fmt, args);
+  va_end(args);
+  QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s: %s", m_szClass, text.c_str());
+}
+
+}  // namespace QV

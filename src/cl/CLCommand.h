@@ -1,0 +1,280 @@
+// Base of the OpenCL command classes and the helpers they share.
+//
+// A command class `CCLX` derives from `CCLCommandT<CCLX>` and states only
+// what is its own:
+//   - its fields and `static const CRTTI ms_kRTTI` {"CCLX", &CCLCommand::ms_kRTTI};
+//   - a copy constructor that copies the base part only;
+//   - `template <class Self, class A> static void Fields(Self&, A&)`, the
+//     payload in stream order, visited by a reader (Load), a writer (Save)
+//     and a sizer (GetDiskUsed), so the three cannot disagree;
+//   - `void LogFields(CJsonLog&) const`, its JSON keys;
+//   - Record and Run. Run uses a `CCLRun` for the steps every replay shares.
+#ifndef VORN_CL_CLCOMMAND_H
+#define VORN_CL_CLCOMMAND_H
+
+#include <CL/cl.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Config.h"
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "Log.h"
+#include "Object.h"
+#include "Stream.h"
+
+namespace QV {
+
+class CJob;
+class CStaticData;
+
+static_assert(sizeof(void*) == 8, "recorded handles are saved as 8-byte values");
+
+// Run statuses of the OpenCL commands.
+enum ECLStatus {
+  CL_STATUS_OK = 0,
+  CL_STATUS_NO_OBJECT = 20,    // a recorded handle has no live counterpart
+  CL_STATUS_NO_POINTER = 21,   // a recorded host pointer cannot be translated
+  CL_STATUS_CALL_FAILED = 24,  // the OpenCL call failed
+  CL_STATUS_MISMATCH = 25,     // device count, name or version mismatch
+};
+
+class CCLCommand : public CCommand {
+ public:
+  CCLCommand() = default;
+  CCLCommand(const CCLCommand& other) : CCommand(other) {}
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return nullptr; }
+  using CCommand::Run;
+
+  static const CRTTI ms_kRTTI;
+  // Enters "CCLCommand" with a factory that creates nothing; not called at start-up.
+  static void RegisterFactory();
+};
+
+// Payload visitors. Each class's Fields(self, visitor) calls, in stream order:
+//   Handle(h)   a handle or host pointer, 8 bytes
+//   Value(v)    a fixed-width scalar or fixed array, raw
+//   Vector(v)   int32 count, then the fixed-width elements
+//   String(s)   dynamic string
+//   Strings(v)  int32 count, then that many dynamic strings
+//   Count(n, b) an int32 count of entries of at least b bytes each, for
+//               payloads that loop themselves (check `A::kLoad`)
+class CPayloadReader {
+ public:
+  static constexpr bool kLoad = true;
+  explicit CPayloadReader(CStream& stream) : m_kStream(stream) {}
+
+  template <class T>
+  void Handle(T*& value) { StreamReadHandle(m_kStream, value); }
+  template <class T>
+  void Value(T& value) { StreamRead(m_kStream, value); }
+  template <class T>
+  void Vector(std::vector<T>& values) { StreamReadVector(m_kStream, values); }
+  void String(std::string& text) { m_kStream.ReadDynamicString(text); }
+  void Strings(std::vector<std::string>& texts);
+  void Count(int32_t& count, int64_t entryBytes) { count = m_kStream.ReadCount(entryBytes); }
+  bool Failed() const { return m_kStream.HasError(); }
+
+ private:
+  CStream& m_kStream;
+};
+
+class CPayloadWriter {
+ public:
+  static constexpr bool kLoad = false;
+  explicit CPayloadWriter(CStream& stream) : m_kStream(stream) {}
+
+  template <class T>
+  void Handle(T* value) { StreamWriteHandle(m_kStream, value); }
+  template <class T>
+  void Value(const T& value) { StreamWrite(m_kStream, value); }
+  template <class T>
+  void Vector(const std::vector<T>& values) { StreamWriteVector(m_kStream, values); }
+  void String(const std::string& text) { m_kStream.WriteDynamicString(text); }
+  void Strings(const std::vector<std::string>& texts);
+  void Count(int32_t count, int64_t) { StreamWrite(m_kStream, count); }
+  bool Failed() const { return m_kStream.HasError(); }
+
+ private:
+  CStream& m_kStream;
+};
+
+class CPayloadSizer {
+ public:
+  static constexpr bool kLoad = false;
+
+  template <class T>
+  void Handle(T*) { m_llBytes += 8; }
+  template <class T>
+  void Value(const T&) { m_llBytes += static_cast<long long>(sizeof(T)); }
+  template <class T>
+  void Vector(const std::vector<T>& values) { m_llBytes += StreamBytesVector(values); }
+  void String(const std::string& text) { m_llBytes += StreamBytesString(text); }
+  void Strings(const std::vector<std::string>& texts) {
+    m_llBytes += 4;
+    for (const std::string& t : texts) m_llBytes += StreamBytesString(t);
+  }
+  void Count(int32_t, int64_t) { m_llBytes += 4; }
+  bool Failed() const { return false; }
+  long long Bytes() const { return m_llBytes; }
+
+ private:
+  long long m_llBytes = 0;
+};
+
+// The operations every command class implements the same way, from its
+// Fields, LogFields and ms_kRTTI.
+template <class D>
+class CCLCommandT : public CCLCommand {
+ public:
+  CCLCommandT() = default;
+  CCLCommandT(const CCLCommandT& other) : CCLCommand(other) {}
+
+  const CRTTI* GetRTTI() const override { return &D::ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new D(static_cast<const D&>(*this)); }
+
+  void Load(CStream& stream, CMemberLink* link) override {
+    QV_TRACE("Load", "Load");
+    CCLCommand::Load(stream, link);
+    CPayloadReader reader(stream);
+    D::Fields(static_cast<D&>(*this), reader);
+  }
+  void Save(CStream& stream) override {
+    QV_TRACE("Save", "Save");
+    CCLCommand::Save(stream);
+    CPayloadWriter writer(stream);
+    D::Fields(static_cast<D&>(*this), writer);
+  }
+  int GetDiskUsed() const override {
+    CPayloadSizer sizer;
+    D::Fields(static_cast<const D&>(*this), sizer);
+    return DiskSize(static_cast<long long>(CCLCommand::GetDiskUsed()) + sizer.Bytes());
+  }
+  // The base's value plus the class's own fields (containers by their own size).
+  int GetMemoryUsed() const override {
+    return CCLCommand::GetMemoryUsed() + static_cast<int>(sizeof(D) - sizeof(CCLCommandT));
+  }
+  void Log(CJsonLog& log) const override {
+    CCLCommand::Log(log);
+    log.Log("DiskUsed", "%d", GetDiskUsed());
+    static_cast<const D*>(this)->LogFields(log);
+  }
+
+  static void RegisterFactory() { RegisterClass(D::ms_kRTTI.GetName(), &CCLCommandT::Factory); }
+  static CObject* Factory(CStream& stream) { return CStream::Create<D>(stream, "Factory"); }
+};
+
+// Reads the whole content of a live buffer into a data command with a
+// blocking read; 0, or 17 when the size query or the read fails.
+int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data);
+
+// Recorded handles as JSON strings ("%p" each).
+std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles);
+template <class T>
+std::vector<std::string> CLFormatHandles(const std::vector<T*>& handles) {
+  return CLFormatHandles(std::vector<void*>(handles.begin(), handles.end()));
+}
+
+// Whether profiling is on at this moment.
+inline bool CLProfiling() { return CConfig::GetInstance().m_bProfileCL.load(); }
+
+// Place for the event a call produces: given when the command recorded an
+// event or profiling needs one, else null.
+inline cl_event* CLEventPlace(cl_event recorded, cl_event& live, bool profile = false) {
+  live = nullptr;
+  return (recorded || profile) ? &live : nullptr;
+}
+
+// Live event wait list: same length and order as the recorded one, NULL for
+// an event that has no live counterpart.
+class CCLWaitList {
+ public:
+  CCLWaitList(CContextLocal* context, const std::vector<cl_event>& recorded);
+  cl_uint Count() const { return static_cast<cl_uint>(m_kEvents.size()); }
+  const cl_event* Data() const { return m_kEvents.empty() ? nullptr : m_kEvents.data(); }
+
+ private:
+  std::vector<cl_event> m_kEvents;
+};
+
+// The shared steps of one replay: resolves recorded handles and pointers,
+// checks the call, publishes results. The first failure is logged once as
+// "<Class>: ..." (level 2) and sets the status; later steps then do nothing,
+// so a Run can resolve everything and test Failed() once before its call.
+class CCLRun {
+ public:
+  CCLRun(const char* className, CContextLocal* context)
+      : m_szClass(className), m_pkContext(context) {}
+
+  bool Failed() const { return m_iStatus != CL_STATUS_OK; }
+  int Status() const { return m_iStatus; }
+  CContextLocal* Context() const { return m_pkContext; }
+
+  // The live object of a recorded handle. A recorded 0, no entry or a null
+  // live object fails with "<Class>: <name> is null", status 20.
+  template <class T>
+  T Handle(T recorded, const char* name) {
+    if (Failed()) return nullptr;
+    T live = QVResMap_Get(m_pkContext, recorded);
+    if (!live) Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
+    return live;
+  }
+
+  // The new address of the `len` bytes at a recorded host pointer. Fails with
+  // "<Class>: ptr(%p, nullptr) is null", status 21, when no bound range holds them.
+  template <class T>
+  T* Pointer(T* recorded, size_t len = 1) {
+    if (Failed()) return nullptr;
+    T* live = QVBufMap_Get(m_pkContext, recorded, len);
+    if (!live) Fail(CL_STATUS_NO_POINTER, "ptr(%p, nullptr) is null", static_cast<const void*>(recorded));
+    return live;
+  }
+
+  CCLWaitList WaitList(const std::vector<cl_event>& recorded) const {
+    return CCLWaitList(m_pkContext, recorded);
+  }
+
+  // False after logging "<Class>: <call> is fail(%d)", status 24, for a
+  // non-zero code. `words` replaces "is fail" for the classes that say "is failed".
+  bool Check(cl_int err, const char* call, const char* words = "is fail");
+
+  // Publishes a created object (or event) under its recorded value; nothing
+  // for a recorded 0 or after a failure.
+  template <class T>
+  void Publish(T recorded, T live, int type = 0) {
+    if (!Failed()) QVResMap_Set(m_pkContext, recorded, live, type);
+  }
+
+  // Whether a recorded memory object is external memory (resource-map type
+  // 1); logs "<Class>: <call> can't be used with external memory" (level 4).
+  bool External(cl_mem recorded, const char* call) const;
+
+  // For a recorded host pointer of 0 where that is allowed: logs "<Class>: key
+  // m_ptr is null but no error." (level 8) and gives status 0.
+  int NullPointerNoError() const;
+
+  // After a successful profiled call: queues the job, which retained what it
+  // uses, and releases the live event when the command recorded none.
+  void Profile(CJob* job, cl_event recorded, cl_event live) const;
+
+  // Fails with a message of the class's own ("<Class>: " + text).
+  void Fail(int status, const char* fmt, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+
+ private:
+  const char* m_szClass;
+  CContextLocal* m_pkContext;
+  int m_iStatus = CL_STATUS_OK;
+};
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,359 @@
+// The OpenCL command base: payload visitors, the shared Run steps, the
+// operations every class gets from CCLCommandT.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandTestUtil.h"
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "StaticData.h"
+#include "ThreadJobQ.h"
+#include "cl/CLCommand.h"
+
+using namespace QV;
+using vorn_test::CLogCapture;
+
+namespace {
+
+// A command with a field of every payload kind.
+class CCLTestCommand : public CCLCommandT<CCLTestCommand> {
+ public:
+  CCLTestCommand() = default;
+  CCLTestCommand(const CCLTestCommand& other) : CCLCommandT(other) {}
+
+  int Run(QVProgramType, CContextLocal*) override { return 0; }
+  using CCLCommand::Run;
+
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Handle(self.m_cmdQueue);
+    a.Value(self.m_count);
+    a.Value(self.m_size);
+    a.Value(self.m_region);
+    a.Vector(self.m_kEventWaitList);
+    a.String(self.m_name);
+    a.Strings(self.m_kSources);
+    a.Vector(self.m_kBuffer);
+  }
+  void LogFields(CJsonLog& log) const { log.Log("m_count", "%u", m_count); }
+
+  static const CRTTI ms_kRTTI;
+
+  cl_command_queue m_cmdQueue = nullptr;
+  uint32_t m_count = 0;
+  uint64_t m_size = 0;
+  uint64_t m_region[3] = {};
+  std::vector<cl_event> m_kEventWaitList;
+  std::string m_name;
+  std::vector<std::string> m_kSources;
+  std::vector<char> m_kBuffer;
+};
+const CRTTI CCLTestCommand::ms_kRTTI("CCLTestCommand", &CCLCommand::ms_kRTTI);
+
+template <class T>
+T* Fake(uintptr_t value) {
+  return reinterpret_cast<T*>(value);
+}
+
+CCLTestCommand* MakeFilled() {
+  CCLTestCommand* c = new CCLTestCommand;
+  c->SetName("test");
+  c->m_cmdQueue = Fake<_cl_command_queue>(0x1000);
+  c->m_count = 7;
+  c->m_size = 0x123456789ull;
+  c->m_region[0] = 1;
+  c->m_region[1] = 2;
+  c->m_region[2] = 3;
+  c->m_kEventWaitList = {Fake<_cl_event>(0x2000), nullptr, Fake<_cl_event>(0x3000)};
+  c->m_name = "name";
+  c->m_kSources = {"kernel void a() {}", "", "b"};
+  c->m_kBuffer = {1, 2, 3, 4, 5};
+  return c;
+}
+
+class CLCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CCLTestCommand::RegisterFactory(); }
+  void TearDown() override { CObject::ms_pkFactory->erase("CCLTestCommand"); }
+};
+
+}  // namespace
+
+TEST_F(CLCommandTest, DescriptorsAndFactories) {
+  EXPECT_STREQ("CCLCommand", CCLCommand::ms_kRTTI.GetName());
+  EXPECT_EQ(&CCommand::ms_kRTTI, CCLCommand::ms_kRTTI.GetParent());
+  CPointer<CCLTestCommand> c(new CCLTestCommand);
+  EXPECT_TRUE(c->IsDerivedFromClass(&CCLCommand::ms_kRTTI));
+  EXPECT_STREQ("CCLTestCommand", c->GetRTTIName());
+
+  // "CCLCommand" is not loadable, even once registered.
+  CCLCommand::RegisterFactory();
+  std::vector<char> body = vorn_test::CBodyWriter().Root("CCLCommand", 0x10).Bytes();
+  CStream stream;
+  CLogCapture log;
+  EXPECT_EQ(0, stream.Load(body.data(), static_cast<int>(body.size()), 0));
+  CObject::ms_pkFactory->erase("CCLCommand");
+}
+
+TEST_F(CLCommandTest, PayloadRoundTripKeepsEveryField) {
+  CPointer<CCLTestCommand> c(MakeFilled());
+  // 8 handle + 4 + 8 + 24 + (4 + 24) + (4 + 4) + (4 + 4 + 18 + 4 + 4 + 1) + (4 + 5)
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 124, c->GetDiskUsed());
+  vorn_test::ExpectSameBytesAfterReload(c);
+
+  std::vector<char> body = vorn_test::SaveBody({c});
+  CStream loaded;
+  ASSERT_EQ(1, loaded.Load(body.data(), static_cast<int>(body.size()), 0));
+  CCLTestCommand* copy = loaded.GetObjectAt(0)->As<CCLTestCommand>();
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ("test", copy->GetName());
+  EXPECT_EQ(c->m_cmdQueue, copy->m_cmdQueue);
+  EXPECT_EQ(7u, copy->m_count);
+  EXPECT_EQ(c->m_size, copy->m_size);
+  EXPECT_EQ(3u, copy->m_region[2]);
+  EXPECT_EQ(c->m_kEventWaitList, copy->m_kEventWaitList);
+  EXPECT_EQ("name", copy->m_name);
+  EXPECT_EQ(c->m_kSources, copy->m_kSources);
+  EXPECT_EQ(c->m_kBuffer, copy->m_kBuffer);
+}
+
+TEST_F(CLCommandTest, EmptyCommandRoundTrips) {
+  CPointer<CCLTestCommand> c(new CCLTestCommand);
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 8 + 4 + 8 + 24 + 4 + 4 + 4 + 4, c->GetDiskUsed());
+  vorn_test::ExpectSameBytesAfterReload(c);
+}
+
+TEST_F(CLCommandTest, EveryTruncationFailsTheLoad) {
+  CPointer<CCLTestCommand> c(MakeFilled());
+  std::vector<char> body = vorn_test::SaveBody({c});
+  CLogCapture log;
+  for (size_t n = 1; n < body.size(); ++n) {
+    CStream stream;
+    EXPECT_EQ(0, stream.Load(body.data(), static_cast<int>(n), 0)) << n;
+  }
+}
+
+TEST_F(CLCommandTest, OversizedCountsFailTheLoad) {
+  CPointer<CCLTestCommand> c(MakeFilled());
+  std::vector<char> body = vorn_test::SaveBody({c});
+  // Offsets of the counts: after the head, the handle, 4 + 8 + 24 bytes of scalars.
+  size_t head = 10 + 4 + std::strlen("CCLTestCommand") + 8 + 4 + 4;
+  size_t waitCount = head + 8 + 4 + 8 + 24;
+  size_t sourcesCount = waitCount + 4 + 24 + 8;
+  CLogCapture log;
+  for (size_t at : {waitCount, sourcesCount}) {
+    for (int32_t bad : {-1, 0x7fffffff}) {
+      std::vector<char> broken = body;
+      std::memcpy(broken.data() + at, &bad, 4);
+      CStream stream;
+      EXPECT_EQ(0, stream.Load(broken.data(), static_cast<int>(broken.size()), 0)) << at << " " << bad;
+    }
+  }
+}
+
+TEST_F(CLCommandTest, CopyKeepsTheNameOnly) {
+  CPointer<CCLTestCommand> c(MakeFilled());
+  CPointer<CObject> copy(c->CopyConstructTo());
+  CCLTestCommand* t = copy->As<CCLTestCommand>();
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ("test", t->GetName());
+  EXPECT_EQ(nullptr, t->m_cmdQueue);
+  EXPECT_EQ(0u, t->m_count);
+  EXPECT_TRUE(t->m_kEventWaitList.empty());
+  EXPECT_TRUE(t->m_kSources.empty());
+  EXPECT_GT(c->GetMemoryUsed(), c->CCLCommand::GetMemoryUsed());
+}
+
+TEST_F(CLCommandTest, LogWritesTheHeadAndDiskUsed) {
+  CPointer<CCLTestCommand> c(MakeFilled());
+  CJsonLog log;
+  c->DumpLog(log);
+  std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("\"RTTI    \" : \"CCLTestCommand\""));
+  EXPECT_NE(std::string::npos, text.find("\"DiskUsed\" : \"" + std::to_string(c->GetDiskUsed()) + "\""));
+  EXPECT_NE(std::string::npos, text.find("\"m_count\" : \"7\""));
+}
+
+// The shared Run steps.
+
+TEST(CLRun, MissingHandlesFailWithTheFirstName) {
+  CContextLocal context;
+  cl_command_queue published = Fake<_cl_command_queue>(0x10);
+  cl_context nullEntry = Fake<_cl_context>(0x20);
+  QVResMap_Set(&context, published, Fake<_cl_command_queue>(0x99));
+  context.GetResMap().Set(0x20, nullptr);
+
+  struct Case {
+    const char* label;
+    cl_context recorded;
+  } cases[] = {{"recorded 0", nullptr}, {"no entry", Fake<_cl_context>(0x30)}, {"null object", nullEntry}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    CLogCapture log;
+    CCLRun run("CCLTest", &context);
+    EXPECT_EQ(Fake<_cl_command_queue>(0x99), run.Handle(published, "commandQueue"));
+    EXPECT_EQ(nullptr, run.Handle(k.recorded, "context"));
+    EXPECT_EQ(nullptr, run.Handle(published, "commandQueue"));  // nothing after a failure
+    EXPECT_EQ(nullptr, run.Handle(Fake<_cl_mem>(0x40), "buffer"));
+    EXPECT_TRUE(run.Failed());
+    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(1, log.Count("CCLTest: context is null"));
+    EXPECT_EQ(1, log.Errors());
+  }
+  // A null replay context resolves nothing.
+  CLogCapture log;
+  CCLRun run("CCLTest", nullptr);
+  EXPECT_EQ(nullptr, run.Handle(published, "commandQueue"));
+  EXPECT_EQ(1, log.Count("CCLTest: commandQueue is null"));
+}
+
+TEST(CLRun, PointersTranslateInsideBoundRanges) {
+  CContextLocal context;
+  std::vector<char> live(256);
+  QVBufMap_Set(&context, Fake<char>(0x10000), live.data(), live.size());
+  {
+    CCLRun run("CCLTest", &context);
+    EXPECT_EQ(live.data() + 16, run.Pointer(Fake<char>(0x10010)));
+    EXPECT_EQ(live.data() + 16, run.Pointer(Fake<char>(0x10010), 240));
+    EXPECT_FALSE(run.Failed());
+  }
+  for (size_t len : {size_t(241), size_t(1)}) {
+    CLogCapture log;
+    CCLRun run("CCLTest", &context);
+    char* recorded = Fake<char>(len == 1 ? 0x10100 : 0x10010);
+    EXPECT_EQ(nullptr, run.Pointer(recorded, len));
+    EXPECT_EQ(21, run.Status());
+    EXPECT_EQ(1, log.Count("CCLTest: ptr(" + Format("%p", static_cast<void*>(recorded)) + ", nullptr) is null"));
+  }
+}
+
+TEST(CLRun, WaitListKeepsLengthAndOrder) {
+  CContextLocal context;
+  QVResMap_Set(&context, Fake<_cl_event>(0x1), Fake<_cl_event>(0x11));
+  QVResMap_Set(&context, Fake<_cl_event>(0x3), Fake<_cl_event>(0x33));
+  CCLRun run("CCLTest", &context);
+  CCLWaitList list = run.WaitList({Fake<_cl_event>(0x1), Fake<_cl_event>(0x2), Fake<_cl_event>(0x3)});
+  ASSERT_EQ(3u, list.Count());
+  EXPECT_EQ(Fake<_cl_event>(0x11), list.Data()[0]);
+  EXPECT_EQ(nullptr, list.Data()[1]);
+  EXPECT_EQ(Fake<_cl_event>(0x33), list.Data()[2]);
+  CCLWaitList empty = run.WaitList({});
+  EXPECT_EQ(0u, empty.Count());
+  EXPECT_EQ(nullptr, empty.Data());
+}
+
+TEST(CLRun, CheckReportsTheCallOnce) {
+  CLogCapture log;
+  CCLRun run("CCLTest", nullptr);
+  EXPECT_TRUE(run.Check(CL_SUCCESS, "clFinish"));
+  EXPECT_FALSE(run.Check(CL_OUT_OF_RESOURCES, "clFinish"));
+  EXPECT_FALSE(run.Check(CL_INVALID_VALUE, "clFlush"));
+  EXPECT_EQ(24, run.Status());
+  CCLRun other("CCLTest", nullptr);
+  EXPECT_FALSE(other.Check(CL_INVALID_VALUE, "clBuildProgram", "is failed"));
+  EXPECT_EQ(1, log.Count("CCLTest: clFinish is fail(-5)"));
+  EXPECT_EQ(1, log.Count("CCLTest: clBuildProgram is failed(-30)"));
+  EXPECT_EQ(2, log.Errors());
+}
+
+TEST(CLRun, PublishOverwritesWithCountOne) {
+  CContextLocal context;
+  cl_mem recorded = Fake<_cl_mem>(0x50);
+  CCLRun run("CCLTest", &context);
+  run.Publish(recorded, Fake<_cl_mem>(0x51));
+  context.GetResMap().IncrementReferences(0x50);
+  run.Publish(recorded, Fake<_cl_mem>(0x52));
+  const CResourceMap::_Data* entry = context.GetResMap().Find(0x50);
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(Fake<_cl_mem>(0x52), entry->handle);
+  EXPECT_EQ(1, entry->references);
+  EXPECT_EQ(0, entry->type);
+  run.Publish(static_cast<cl_mem>(nullptr), Fake<_cl_mem>(0x53));
+  EXPECT_EQ(1u, context.GetResMap().GetMap().size());
+
+  // Nothing is published after a failure.
+  run.Fail(24, "x");
+  run.Publish(Fake<_cl_mem>(0x60), Fake<_cl_mem>(0x61));
+  EXPECT_EQ(nullptr, context.GetResMap().Find(0x60));
+}
+
+TEST(CLRun, ExternalMemoryAndNullPointerMessages) {
+  CContextLocal context;
+  QVResMap_Set(&context, Fake<_cl_mem>(0x70), Fake<_cl_mem>(0x71), 1);
+  QVResMap_Set(&context, Fake<_cl_mem>(0x80), Fake<_cl_mem>(0x81));
+  CLogCapture log;
+  CCLRun run("CCLEnqueueReadBuffer", &context);
+  EXPECT_TRUE(run.External(Fake<_cl_mem>(0x70), "clEnqueueReadBuffer"));
+  EXPECT_FALSE(run.External(Fake<_cl_mem>(0x80), "clEnqueueReadBuffer"));
+  EXPECT_FALSE(run.External(Fake<_cl_mem>(0x90), "clEnqueueReadBuffer"));
+  EXPECT_EQ(0, run.NullPointerNoError());
+  EXPECT_FALSE(run.Failed());
+  EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: clEnqueueReadBuffer can't be used with external memory"));
+  EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: key m_ptr is null but no error."));
+}
+
+TEST(CLRun, EventPlaceOnlyWhenWanted) {
+  cl_event live = Fake<_cl_event>(0x1);
+  EXPECT_EQ(nullptr, CLEventPlace(nullptr, live));
+  EXPECT_EQ(nullptr, live);
+  EXPECT_EQ(&live, CLEventPlace(Fake<_cl_event>(0x5), live));
+  EXPECT_EQ(&live, CLEventPlace(nullptr, live, true));
+}
+
+// On PoCL.
+
+namespace {
+
+// Signals when handled; the job holds no OpenCL object.
+class CFlagJob : public CJob {
+ public:
+  explicit CFlagJob(std::atomic<int>* handled) : m_pkHandled(handled) {}
+  void Handle() override { ++*m_pkHandled; }
+
+ private:
+  std::atomic<int>* m_pkHandled;
+};
+
+}  // namespace
+
+class CLCommandPocl : public vorn_test::CPoclFixture {};
+
+TEST_F(CLCommandPocl, ProfileReleasesAnUnrecordedEventOnce) {
+  cl_event event = nullptr;
+  ASSERT_EQ(CL_SUCCESS, QV::clEnqueueMarkerWithWaitList(m_queue, 0, nullptr, &event));
+  ASSERT_EQ(CL_SUCCESS, QV::clFinish(m_queue));
+  ASSERT_EQ(CL_SUCCESS, QV::clRetainEvent(event));  // stands for the job's retain
+  cl_uint before = vorn_test::EventReferences(event);
+
+  std::atomic<int> handled{0};
+  CCLRun run("CCLTest", nullptr);
+  run.Profile(new CFlagJob(&handled), nullptr, event);  // not recorded: released here
+  EXPECT_EQ(before - 1, vorn_test::EventReferences(event));
+  run.Profile(new CFlagJob(&handled), Fake<_cl_event>(0x5), event);  // recorded: kept
+  EXPECT_EQ(before - 1, vorn_test::EventReferences(event));
+  while (handled.load() < 2) std::this_thread::yield();
+  QV::clReleaseEvent(event);
+}
+
+TEST_F(CLCommandPocl, SaveMemObjectsDataReadsTheWholeBuffer) {
+  std::vector<int> values(64);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i * 3);
+  cl_int err = CL_SUCCESS;
+  cl_mem buffer = QV::clCreateBuffer(m_context, CL_MEM_COPY_HOST_PTR | CL_MEM_READ_WRITE,
+                                     values.size() * sizeof(int), values.data(), &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  CPointer<CStaticData> data(new CStaticData);
+  EXPECT_EQ(0, SaveMemObjectsData(m_queue, buffer, data));
+  ASSERT_EQ(values.size() * sizeof(int), data->GetDataSize());
+  EXPECT_EQ(0, std::memcmp(values.data(), data->GetData(), data->GetDataSize()));
+  QV::clReleaseMemObject(buffer);
+
+  CLogCapture log;
+  EXPECT_EQ(17, SaveMemObjectsData(m_queue, nullptr, data));
+  EXPECT_EQ(1, log.Count("clGetMemObjectInfo is fail(-38)"));
+}
