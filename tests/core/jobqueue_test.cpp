@@ -88,11 +88,20 @@ class CNoteJob : public CJob {
   CEvent* m_pkDone;
 };
 
+// Sets an event when handled; touches nothing of the caller's afterwards.
+class CSignalJob : public CJob {
+ public:
+  explicit CSignalJob(CEvent* done) : m_pkDone(done) {}
+  void Handle() override { m_pkDone->Set(); }
+
+ private:
+  CEvent* m_pkDone;
+};
+
 // Waits until every job queued before on `queue` has been handled.
 void Drain(CThreadJobQ& queue) {
-  CJournal journal;
   CEvent done;
-  ASSERT_EQ(queue.EnqueueJob(new CNoteJob(&journal, -1, nullptr, &done)), 0);
+  ASSERT_EQ(queue.EnqueueJob(new CSignalJob(&done)), 0);
   done.Wait();
 }
 
@@ -247,28 +256,29 @@ TEST(ConcurrencyTest, WorkerAppendsWhileProfilingEnds) {
   CConfig& config = CConfig::GetInstance();
   ASSERT_EQ(QVConfig_StartProfileCL(), 0);
   CTestJobQ queue;
-  constexpr int kJobs = 2000;
+  constexpr int kJobs = 20000;
+  std::atomic<bool> handled{false};
   std::thread producer([&] {
     for (int i = 0; i < kJobs; ++i) {
       std::string name = "job" + std::to_string(i);
       queue.EnqueueJob(new CProfileDataJob(name.c_str(), 0.5f));
     }
+    Drain(queue);
+    handled = true;
   });
-  std::string base = ::testing::TempDir() + "vorn_concurrent_" + std::to_string(getpid()) + "_";
+  std::string path = ::testing::TempDir() + "vorn_concurrent_" + std::to_string(getpid());
   std::string text;
-  for (int round = 0; round < 40; ++round) {
-    std::string path = base + std::to_string(round);
+  for (bool last = false; !last;) {
+    last = handled;
     ASSERT_EQ(QVConfig_EndProfileCL(path.c_str()), 0);
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     text += s.str();
-    std::remove(path.c_str());
   }
   producer.join();
-  Drain(queue);
+  std::remove(path.c_str());
   text += config.GetProfileLogText();
-  config.m_bProfileCL = false;
   config.ClearProfileLog();
 
   std::multiset<std::string> names;
@@ -279,5 +289,5 @@ TEST(ConcurrencyTest, WorkerAppendsWhileProfilingEnds) {
     names.insert(line.substr(at + 5, line.find(')', at) - at - 5));
   }
   ASSERT_EQ(names.size(), static_cast<size_t>(kJobs));
-  for (int i = 0; i < kJobs; ++i) EXPECT_EQ(names.count("job" + std::to_string(i)), 1u) << i;
+  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(names.count("job" + std::to_string(i)), 1u) << i;
 }
