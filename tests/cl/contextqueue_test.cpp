@@ -289,10 +289,14 @@ TEST_F(ContextQueue, MissingDeviceNameFailsAfterPublishingTheOthers) {
 
 TEST_F(ContextQueue, RecordedZeroDeviceIsSelectedNotPublished) {
   CStream stream;
-  LoadBody(stream, ContextBody({}, {{Name(), 0}}, {{Name(), Version()}}, 0));
-  EXPECT_EQ(0, stream.GetObjectAt(0)->As<CCLCreateContext>()->Run(QV_PROGRAM_ANY, &m_kReplay));
-  // Recorded context 0: the context is created and published under nothing.
-  EXPECT_TRUE(m_kReplay.GetResMap().GetMap().empty());
+  LoadBody(stream, ContextBody({}, {{Name(), 0}}, {{Name(), Version()}}, 0x2000));
+  EXPECT_EQ(0, RunContext(stream.GetObjectAt(0)->As<CCLCreateContext>()));
+  // The context got the device; only the context is published.
+  ASSERT_EQ(1u, m_kReplay.GetResMap().GetMap().size());
+  cl_uint devices = 0;
+  QV::clGetContextInfo(QVResMap_Get(&m_kReplay, kRecContext), CL_CONTEXT_NUM_DEVICES, sizeof(devices), &devices,
+                       nullptr);
+  EXPECT_EQ(1u, devices);
 }
 
 TEST(CLCreateCommandQueue, RecordStreamAndLog) {
