@@ -8,7 +8,23 @@
 //     payload in stream order, visited by a reader (Load), a writer (Save)
 //     and a sizer (GetDiskUsed), so the three cannot disagree;
 //   - `void LogFields(CJsonLog&) const`, its JSON keys;
-//   - Record and Run. Run uses a `CCLRun` for the steps every replay shares.
+//   - Record (arrays through CLRecordList) and Run.
+//
+// A Run follows one pattern (classes with a trace section first hold a
+// `CScopedTrace trace(ms_kRTTI.GetName())`):
+//   CCLRun run(ms_kRTTI.GetName(), context);
+//   cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
+//   void* ptr = run.Pointer(m_ptr, m_size);
+//   if (run.Failed()) return run.Status();
+//   CCLWaitList wait = run.WaitList(m_kEventWaitList);
+//   bool profile = CLProfiling();  // the profiled classes only
+//   cl_event event;
+//   cl_int err = clEnqueueX(queue, ..., wait.Count(), wait.Data(),
+//                           CLEventPlace(m_event, event, profile));
+//   if (!run.Check(err, "clEnqueueX")) return run.Status();
+//   run.Publish(m_event, event);
+//   if (profile) run.Profile(new CCLProfileJob("clEnqueueX", event), m_event, event);
+//   return 0;
 #ifndef VORN_CL_CLCOMMAND_H
 #define VORN_CL_CLCOMMAND_H
 
@@ -172,6 +188,15 @@ class CCLCommandT : public CCLCommand {
 // Reads the whole content of a live buffer into a data command with a
 // blocking read; 0, or 17 when the size query or the read fails.
 int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data);
+
+// Copies `count` elements of a call's array; a NULL array leaves `out` empty.
+template <class T>
+void CLRecordList(std::vector<T>& out, const T* list, size_t count) {
+  if (list)
+    out.assign(list, list + count);
+  else
+    out.clear();
+}
 
 // Recorded handles as JSON strings ("%p" each).
 std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles);

@@ -297,6 +297,15 @@ TEST(CLRun, ExternalMemoryAndNullPointerMessages) {
   EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: key m_ptr is null but no error."));
 }
 
+TEST(CLRun, RecordListCopiesOrEmpties) {
+  const cl_event events[] = {Fake<_cl_event>(0x1), Fake<_cl_event>(0x2), Fake<_cl_event>(0x3)};
+  std::vector<cl_event> list{Fake<_cl_event>(0x9)};
+  CLRecordList(list, events, 2);
+  EXPECT_EQ((std::vector<cl_event>{events[0], events[1]}), list);
+  CLRecordList(list, static_cast<const cl_event*>(nullptr), 5);
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(CLRun, EventPlaceOnlyWhenWanted) {
   cl_event live = Fake<_cl_event>(0x1);
   EXPECT_EQ(nullptr, CLEventPlace(nullptr, live));
