@@ -19,14 +19,15 @@ const size_t kMarkerLineSize = 512;
 
 std::atomic<MarkerWriter> gs_pfnMarkerWriter{&cl_write};
 
-struct CKernelNames {
+// Kernel names by address text, shared by all threads.
+struct CKernelNameMap {
   std::mutex m_kMutex;
   std::map<std::string, std::string> m_kNames;
 };
 
-CKernelNames& KernelNames() {
+CKernelNameMap& mapKernelName() {
   // Kept to the end of the process: kernels may be created from exit handlers.
-  static CKernelNames* s = new CKernelNames;
+  static CKernelNameMap* s = new CKernelNameMap;
   return *s;
 }
 
@@ -59,21 +60,21 @@ MarkerWriter SetMarkerWriter(MarkerWriter writer) {
 }
 
 void clClearKernelNameMap() {
-  CKernelNames& names = KernelNames();
+  CKernelNameMap& names = mapKernelName();
   std::lock_guard<std::mutex> lock(names.m_kMutex);
   names.m_kNames.clear();
 }
 
 void clSaveKernelName(cl_kernel kernel, const char* name) {
   std::string address = clGetKernelAddress(kernel);
-  CKernelNames& names = KernelNames();
+  CKernelNameMap& names = mapKernelName();
   std::lock_guard<std::mutex> lock(names.m_kMutex);
   names.m_kNames[address] = name ? name : "";
 }
 
 std::string clGetKernelName(cl_kernel kernel) {
   std::string address = clGetKernelAddress(kernel);
-  CKernelNames& names = KernelNames();
+  CKernelNameMap& names = mapKernelName();
   std::lock_guard<std::mutex> lock(names.m_kMutex);
   return names.m_kNames[address];
 }

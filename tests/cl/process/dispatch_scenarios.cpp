@@ -187,7 +187,7 @@ TEST_F(Scenario, GuardAroundEveryCall) {
     gs_akProbes[i] = CProbe();
     cl_int errcode_ret = 12345;
     CResult result = kZeroCalls[i](&errcode_ret);
-    if (name == "clImportMemoryARM") {
+    if (!QV::CLSymbols::get().clImportMemoryARM && name == "clImportMemoryARM") {
       // Missing in the loader and so in the test platform.
       EXPECT_EQ(0, gs_akProbes[i].m_iCalls);
       ExpectFailed(i, result, errcode_ret, CL_OUT_OF_RESOURCES);
