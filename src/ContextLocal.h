@@ -116,7 +116,6 @@ class CBufferMap {
   Map::iterator FindOverlap(long p, uint64_t size) {
     return std::find_if(m_kMap.begin(), m_kMap.end(), COverlapFinder(p, size));
   }
-  Map::iterator End() { return m_kMap.end(); }
 
   const Map& GetMap() const { return m_kMap; }
 
@@ -206,22 +205,23 @@ class CResMapRef {
 // Resource-map operations over a replay context (or a resource map itself).
 // A null context behaves as an empty one: look-ups miss, changes do nothing.
 
-// The live value of `recorded`; null for 0 or without an entry. With `type`,
-// also the entry's type (0 without an entry).
-template <class T>
-inline T QVResMap_Get(CResMapRef map, T recorded, int* type = nullptr) {
-  const CResourceMap::_Data* entry = map.Find(detail::HandleValue(recorded));
-  if (type) *type = entry ? entry->type : 0;
-  return detail::HandleAs<T>(entry ? entry->handle : nullptr);
-}
-
-// Whether `recorded` has an entry; when it has, its live value and type.
+// Whether `recorded` has an entry; when it has, its live value and type
+// (null and 0 when it has none).
 template <class T>
 inline bool QVResMap_Find(CResMapRef map, T recorded, T* live = nullptr, int* type = nullptr) {
   const CResourceMap::_Data* entry = map.Find(detail::HandleValue(recorded));
   if (live) *live = detail::HandleAs<T>(entry ? entry->handle : nullptr);
   if (type) *type = entry ? entry->type : 0;
   return entry != nullptr;
+}
+
+// The live value of `recorded`; null for 0 or without an entry. With `type`,
+// also the entry's type (0 without an entry).
+template <class T>
+inline T QVResMap_Get(CResMapRef map, T recorded, int* type = nullptr) {
+  T live{};
+  QVResMap_Find(map, recorded, &live, type);
+  return live;
 }
 
 // Entry {live, type, 1} for `recorded`, replacing an earlier one; nothing for 0.

@@ -15,6 +15,7 @@
 #include "StaticData.h"
 #include "StreamTestUtil.h"
 #include "Tensors.h"
+#include "TextLog.h"
 
 using namespace QV;
 
@@ -481,6 +482,14 @@ TEST_F(DataTest, JsonMembers) {
   EXPECT_NE(std::string::npos, text.find("\"m_ptr   \" : \"0x1000\""));
   EXPECT_NE(std::string::npos, text.find("\"m_fd_ptr\" : \"0x40\""));
   EXPECT_NE(std::string::npos, text.find("\"m_size  \" : \"16\""));  // low 32 bits
+  CPointer<CStaticData> bytes(new CStaticData);
+  bytes->Record("abc", 3);
+  CJsonLog staticLog;
+  bytes->DumpLog(staticLog);
+  text = staticLog.Text();
+  EXPECT_NE(std::string::npos, text.find("\"m_size   \" : \"3\""));
+  EXPECT_NE(std::string::npos, text.find("\"m_ptr    \" : \"0x"));
+  EXPECT_NE(std::string::npos, text.find(Format("\"m_kBuffer\" : \"%p\"", bytes->GetData())));
   CJsonLog setLog;
   outputs->DumpLog(setLog);
   text = setLog.Text();
