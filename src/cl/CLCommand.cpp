@@ -12,32 +12,11 @@ const CRTTI CCLCommand::ms_kRTTI("CCLCommand", &CCommand::ms_kRTTI);
 
 void CCLCommand::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CCommand::Factory); }
 
-void CPayloadReader::Strings(std::vector<std::string>& texts) {
-  texts.clear();
-  int32_t n = m_kStream.ReadCount(4);
-  texts.resize(static_cast<size_t>(n));
-  for (std::string& t : texts) m_kStream.ReadDynamicString(t);
-}
-
-void CPayloadWriter::Strings(const std::vector<std::string>& texts) {
-  if (texts.size() > static_cast<size_t>(INT32_MAX)) {
-    m_kStream.Fail("vector too long");
-    return;
-  }
-  StreamWrite(m_kStream, static_cast<int32_t>(texts.size()));
-  for (const std::string& t : texts) m_kStream.WriteDynamicString(t);
-}
-
 std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles) {
   std::vector<std::string> out;
   out.reserve(handles.size());
   for (void* h : handles) out.push_back(Format("%p", h));
   return out;
-}
-
-CCLWaitList::CCLWaitList(CContextLocal* context, const std::vector<cl_event>& recorded) {
-  m_kEvents.reserve(recorded.size());
-  for (cl_event e : recorded) m_kEvents.push_back(QVResMap_Get(context, e));
 }
 
 bool CCLRun::Check(cl_int err, const char* call, const char* words) {

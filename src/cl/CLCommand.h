@@ -16,7 +16,7 @@
 //   cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
 //   void* ptr = run.Pointer(m_ptr, m_size);
 //   if (run.Failed()) return run.Status();
-//   CCLWaitList wait = run.WaitList(m_kEventWaitList);
+//   auto wait = run.LiveList(m_kEventWaitList);
 //   bool profile = CLProfiling();  // the profiled classes only
 //   cl_event event;
 //   cl_int err = clEnqueueX(queue, ..., wait.Count(), wait.Data(),
@@ -73,17 +73,22 @@ class CCLCommand : public CCommand {
 };
 
 // Payload visitors. Each class's Fields(self, visitor) calls, in stream order:
-//   Handle(h)   a handle or host pointer, 8 bytes
-//   Value(v)    a fixed-width scalar or fixed array, raw
-//   Vector(v)   int32 count, then the fixed-width elements
-//   String(s)   dynamic string
-//   Strings(v)  int32 count, then that many dynamic strings
-//   Count(n, b) an int32 count of entries of at least b bytes each, for
-//               payloads that loop themselves (check `A::kLoad`)
+//   Handle(h)       a handle or host pointer, 8 bytes
+//   Value(v)        a fixed-width scalar or fixed array, raw
+//   Vector(v)       int32 count, then the fixed-width elements
+//   String(s)       dynamic string
+//   Strings(v)      int32 count, then that many dynamic strings
+//   List(v, b, f)   int32 count, then f(entry) for each entry of the vector v,
+//                   each entry at least b bytes (Load resizes v first)
+//   ObjectRef(p)    an object reference to a CPointer member; Load appends
+//                   the saved ID to the member link and leaves p null for
+//                   the class's Link to resolve
+//   Count(n, b)     an int32 count of entries of at least b bytes each, for
+//                   payloads that loop themselves (check `A::kLoad`)
 class CPayloadReader {
  public:
   static constexpr bool kLoad = true;
-  explicit CPayloadReader(CStream& stream) : m_kStream(stream) {}
+  CPayloadReader(CStream& stream, CMemberLink* link) : m_kStream(stream), m_pkLink(link) {}
 
   template <class T>
   void Handle(T*& value) { StreamReadHandle(m_kStream, value); }
@@ -92,12 +97,29 @@ class CPayloadReader {
   template <class T>
   void Vector(std::vector<T>& values) { StreamReadVector(m_kStream, values); }
   void String(std::string& text) { m_kStream.ReadDynamicString(text); }
-  void Strings(std::vector<std::string>& texts);
+  void Strings(std::vector<std::string>& texts) {
+    List(texts, 4, [this](std::string& text) { String(text); });
+  }
+  template <class T, class F>
+  void List(std::vector<T>& values, int64_t entryBytes, F each) {
+    values.clear();
+    values.resize(static_cast<size_t>(m_kStream.ReadCount(entryBytes)));
+    for (T& value : values) {
+      if (Failed()) return;
+      each(value);
+    }
+  }
+  template <class T>
+  void ObjectRef(CPointer<T>& object) {
+    object = nullptr;
+    m_kStream.ReadObjectRef(m_pkLink);
+  }
   void Count(int32_t& count, int64_t entryBytes) { count = m_kStream.ReadCount(entryBytes); }
   bool Failed() const { return m_kStream.HasError(); }
 
  private:
   CStream& m_kStream;
+  CMemberLink* m_pkLink;
 };
 
 class CPayloadWriter {
@@ -112,7 +134,20 @@ class CPayloadWriter {
   template <class T>
   void Vector(const std::vector<T>& values) { StreamWriteVector(m_kStream, values); }
   void String(const std::string& text) { m_kStream.WriteDynamicString(text); }
-  void Strings(const std::vector<std::string>& texts);
+  void Strings(const std::vector<std::string>& texts) {
+    List(texts, 4, [this](const std::string& text) { String(text); });
+  }
+  template <class T, class F>
+  void List(const std::vector<T>& values, int64_t, F each) {
+    if (values.size() > static_cast<size_t>(INT32_MAX)) {
+      m_kStream.Fail("vector too long");
+      return;
+    }
+    StreamWrite(m_kStream, static_cast<int32_t>(values.size()));
+    for (const T& value : values) each(value);
+  }
+  template <class T>
+  void ObjectRef(const CPointer<T>& object) { m_kStream.WriteObjectRef(object.Get()); }
   void Count(int32_t count, int64_t) { StreamWrite(m_kStream, count); }
   bool Failed() const { return m_kStream.HasError(); }
 
@@ -132,9 +167,15 @@ class CPayloadSizer {
   void Vector(const std::vector<T>& values) { m_llBytes += StreamBytesVector(values); }
   void String(const std::string& text) { m_llBytes += StreamBytesString(text); }
   void Strings(const std::vector<std::string>& texts) {
-    m_llBytes += 4;
-    for (const std::string& t : texts) m_llBytes += StreamBytesString(t);
+    List(texts, 4, [this](const std::string& text) { String(text); });
   }
+  template <class T, class F>
+  void List(const std::vector<T>& values, int64_t, F each) {
+    m_llBytes += 4;
+    for (const T& value : values) each(value);
+  }
+  template <class T>
+  void ObjectRef(const CPointer<T>&) { m_llBytes += 8; }
   void Count(int32_t, int64_t) { m_llBytes += 4; }
   bool Failed() const { return false; }
   long long Bytes() const { return m_llBytes; }
@@ -157,7 +198,7 @@ class CCLCommandT : public CCLCommand {
   void Load(CStream& stream, CMemberLink* link) override {
     QV_TRACE("Load", "Load");
     CCLCommand::Load(stream, link);
-    CPayloadReader reader(stream);
+    CPayloadReader reader(stream, link);
     D::Fields(static_cast<D&>(*this), reader);
   }
   void Save(CStream& stream) override {
@@ -215,16 +256,21 @@ inline cl_event* CLEventPlace(cl_event recorded, cl_event& live, bool profile = 
   return (recorded || profile) ? &live : nullptr;
 }
 
-// Live event wait list: same length and order as the recorded one, NULL for
-// an event that has no live counterpart.
-class CCLWaitList {
+// Live handles of a recorded list (an event wait list, a device list): same
+// length and order, NULL for a handle that has no live counterpart; an empty
+// list gives count 0 and a NULL pointer.
+template <class T>
+class CCLLiveList {
  public:
-  CCLWaitList(CContextLocal* context, const std::vector<cl_event>& recorded);
-  cl_uint Count() const { return static_cast<cl_uint>(m_kEvents.size()); }
-  const cl_event* Data() const { return m_kEvents.empty() ? nullptr : m_kEvents.data(); }
+  CCLLiveList(CContextLocal* context, const std::vector<T>& recorded) {
+    m_kLive.reserve(recorded.size());
+    for (T handle : recorded) m_kLive.push_back(QVResMap_Get(context, handle));
+  }
+  cl_uint Count() const { return static_cast<cl_uint>(m_kLive.size()); }
+  const T* Data() const { return m_kLive.empty() ? nullptr : m_kLive.data(); }
 
  private:
-  std::vector<cl_event> m_kEvents;
+  std::vector<T> m_kLive;
 };
 
 // The shared steps of one replay: resolves recorded handles and pointers,
@@ -240,28 +286,33 @@ class CCLRun {
   int Status() const { return m_iStatus; }
   CContextLocal* Context() const { return m_pkContext; }
 
-  // The live object of a recorded handle. A recorded 0, no entry or a null
-  // live object fails with "<Class>: <name> is null", status 20.
+  // The live object of a recorded handle, and with `type` its entry's type
+  // (0 without an entry). A recorded 0, no entry or a null live object fails
+  // with "<Class>: <name> is null", status 20.
   template <class T>
-  T Handle(T recorded, const char* name) {
+  T Handle(T recorded, const char* name, int* type = nullptr) {
+    if (type) *type = 0;
     if (Failed()) return nullptr;
-    T live = QVResMap_Get(m_pkContext, recorded);
+    T live = QVResMap_Get(m_pkContext, recorded, type);
     if (!live) Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
     return live;
   }
 
   // The new address of the `len` bytes at a recorded host pointer. Fails with
-  // "<Class>: ptr(%p, nullptr) is null", status 21, when no bound range holds them.
+  // "<Class>: <name>(%p, nullptr) is null", status 21, when no bound range
+  // holds them.
   template <class T>
-  T* Pointer(T* recorded, size_t len = 1) {
+  T* Pointer(T* recorded, size_t len = 1, const char* name = "ptr") {
     if (Failed()) return nullptr;
     T* live = QVBufMap_Get(m_pkContext, recorded, len);
-    if (!live) Fail(CL_STATUS_NO_POINTER, "ptr(%p, nullptr) is null", static_cast<const void*>(recorded));
+    if (!live)
+      Fail(CL_STATUS_NO_POINTER, "%s(%p, nullptr) is null", name, static_cast<const void*>(recorded));
     return live;
   }
 
-  CCLWaitList WaitList(const std::vector<cl_event>& recorded) const {
-    return CCLWaitList(m_pkContext, recorded);
+  template <class T>
+  CCLLiveList<T> LiveList(const std::vector<T>& recorded) const {
+    return CCLLiveList<T>(m_pkContext, recorded);
   }
 
   // False after logging "<Class>: <call> is fail(%d)", status 24, for a

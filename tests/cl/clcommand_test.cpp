@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CommandTestUtil.h"
@@ -76,10 +78,55 @@ CCLTestCommand* MakeFilled() {
   return c;
 }
 
+// A command shaped like the launch command: a list of per-entry records
+// (handle, reference to a data command) resolved by Link, and a list of byte
+// vectors.
+class CCLSnapshotCommand : public CCLCommandT<CCLSnapshotCommand> {
+ public:
+  using Snapshot = std::pair<cl_mem, CPointer<CStaticData>>;
+  CCLSnapshotCommand() = default;
+  CCLSnapshotCommand(const CCLSnapshotCommand& other) : CCLCommandT(other) {}
+
+  int Run(QVProgramType, CContextLocal*) override { return 0; }
+  using CCLCommand::Run;
+
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.List(self.m_kSnapshots, 16, [&a](auto& entry) {
+      a.Handle(entry.first);
+      a.ObjectRef(entry.second);
+    });
+    a.List(self.m_binaries, 4, [&a](auto& bytes) { a.Vector(bytes); });
+  }
+  void LogFields(CJsonLog&) const {}
+  void Link(CStream& stream, CMemberLink* link) override {
+    CCLCommandT::Link(stream, link);
+    for (Snapshot& entry : m_kSnapshots) entry.second = StreamLinkObject<CStaticData>(stream, link);
+  }
+  bool RegisterUniqueObject(CStream& stream) override {
+    if (!CCLCommandT::RegisterUniqueObject(stream)) return false;
+    for (Snapshot& entry : m_kSnapshots)
+      if (entry.second && !entry.second->RegisterUniqueObject(stream)) return false;
+    return true;
+  }
+
+  static const CRTTI ms_kRTTI;
+
+  std::vector<Snapshot> m_kSnapshots;
+  std::vector<std::vector<unsigned char>> m_binaries;
+};
+const CRTTI CCLSnapshotCommand::ms_kRTTI("CCLSnapshotCommand", &CCLCommand::ms_kRTTI);
+
 class CLCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { CCLTestCommand::RegisterFactory(); }
-  void TearDown() override { CObject::ms_pkFactory->erase("CCLTestCommand"); }
+  void SetUp() override {
+    CCLTestCommand::RegisterFactory();
+    CCLSnapshotCommand::RegisterFactory();
+  }
+  void TearDown() override {
+    CObject::ms_pkFactory->erase("CCLTestCommand");
+    CObject::ms_pkFactory->erase("CCLSnapshotCommand");
+  }
 };
 
 }  // namespace
@@ -156,6 +203,45 @@ TEST_F(CLCommandTest, OversizedCountsFailTheLoad) {
   }
 }
 
+TEST_F(CLCommandTest, PerEntryListsAndObjectReferencesRoundTrip) {
+  CPointer<CCLSnapshotCommand> c(new CCLSnapshotCommand);
+  const char first[] = "abcd", second[] = "0123456789";
+  CStaticData* a = new CStaticData;
+  a->Record(first, 4);
+  CStaticData* b = new CStaticData;
+  b->Record(second, 10);
+  c->m_kSnapshots = {{Fake<_cl_mem>(0x10), a}, {Fake<_cl_mem>(0x20), b}};
+  c->m_binaries = {{1, 2, 3}, {}, {9}};
+  // 4 + 2 x (8 + 8), then 4 + (4 + 3) + 4 + (4 + 1).
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 36 + 20, c->GetDiskUsed());
+
+  std::unique_ptr<CStream> loaded = vorn_test::ExpectRoundTrip(c);
+  ASSERT_EQ(1, loaded->GetObjectCount());
+  CCLSnapshotCommand* copy = loaded->GetObjectAt(0)->As<CCLSnapshotCommand>();
+  ASSERT_NE(nullptr, copy);
+  ASSERT_EQ(2u, copy->m_kSnapshots.size());
+  EXPECT_EQ(Fake<_cl_mem>(0x20), copy->m_kSnapshots[1].first);
+  ASSERT_NE(nullptr, copy->m_kSnapshots[0].second.Get());
+  ASSERT_NE(nullptr, copy->m_kSnapshots[1].second.Get());
+  EXPECT_EQ(0, std::memcmp(second, copy->m_kSnapshots[1].second->GetData(), 10));
+  EXPECT_EQ(c->m_binaries, copy->m_binaries);
+
+  // A cut inside the command's record, or an entry count larger than the
+  // bytes left, fails the load.
+  std::vector<char> body = vorn_test::SaveBody({c});
+  CLogCapture log;
+  for (size_t n = 1; n < 10 + static_cast<size_t>(c->GetDiskUsed()); ++n) {
+    CStream stream;
+    EXPECT_EQ(0, stream.Load(body.data(), static_cast<int>(n), 0)) << n;
+  }
+  size_t count = 10 + 4 + std::strlen("CCLSnapshotCommand") + 8 + 4;
+  std::vector<char> broken = body;
+  int32_t bad = 0x10000;
+  std::memcpy(broken.data() + count, &bad, 4);
+  CStream stream;
+  EXPECT_EQ(0, stream.Load(broken.data(), static_cast<int>(broken.size()), 0));
+}
+
 TEST_F(CLCommandTest, CopyKeepsTheNameOnly) {
   CPointer<CCLTestCommand> c(MakeFilled());
   CPointer<CObject> copy(c->CopyConstructTo());
@@ -230,21 +316,36 @@ TEST(CLRun, PointersTranslateInsideBoundRanges) {
     EXPECT_EQ(21, run.Status());
     EXPECT_EQ(1, log.Count("CCLTest: ptr(" + Format("%p", static_cast<void*>(recorded)) + ", nullptr) is null"));
   }
+  // Classes that name the pointer otherwise; a recorded 0 is untranslated too.
+  CLogCapture log;
+  CCLRun run("CCLEnqueueSVMMap", &context);
+  EXPECT_EQ(nullptr, run.Pointer(static_cast<void*>(nullptr), 1, "svm_ptr"));
+  EXPECT_EQ(21, run.Status());
+  EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Format("%p", nullptr) + ", nullptr) is null"));
 }
 
-TEST(CLRun, WaitListKeepsLengthAndOrder) {
+TEST(CLRun, LiveListKeepsLengthAndOrder) {
   CContextLocal context;
   QVResMap_Set(&context, Fake<_cl_event>(0x1), Fake<_cl_event>(0x11));
   QVResMap_Set(&context, Fake<_cl_event>(0x3), Fake<_cl_event>(0x33));
+  QVResMap_Set(&context, Fake<_cl_device_id>(0x4), Fake<_cl_device_id>(0x44));
   CCLRun run("CCLTest", &context);
-  CCLWaitList list = run.WaitList({Fake<_cl_event>(0x1), Fake<_cl_event>(0x2), Fake<_cl_event>(0x3)});
+  CCLLiveList<cl_event> list =
+      run.LiveList(std::vector<cl_event>{Fake<_cl_event>(0x1), Fake<_cl_event>(0x2), Fake<_cl_event>(0x3)});
   ASSERT_EQ(3u, list.Count());
   EXPECT_EQ(Fake<_cl_event>(0x11), list.Data()[0]);
   EXPECT_EQ(nullptr, list.Data()[1]);
   EXPECT_EQ(Fake<_cl_event>(0x33), list.Data()[2]);
-  CCLWaitList empty = run.WaitList({});
+  CCLLiveList<cl_event> empty = run.LiveList(std::vector<cl_event>{});
   EXPECT_EQ(0u, empty.Count());
   EXPECT_EQ(nullptr, empty.Data());
+  // Any handle type: a device list with an unknown device keeps its place.
+  CCLLiveList<cl_device_id> devices =
+      run.LiveList(std::vector<cl_device_id>{nullptr, Fake<_cl_device_id>(0x4)});
+  ASSERT_EQ(2u, devices.Count());
+  EXPECT_EQ(nullptr, devices.Data()[0]);
+  EXPECT_EQ(Fake<_cl_device_id>(0x44), devices.Data()[1]);
+  EXPECT_FALSE(run.Failed());
 }
 
 TEST(CLRun, CheckReportsTheCallOnce) {
@@ -288,6 +389,11 @@ TEST(CLRun, ExternalMemoryAndNullPointerMessages) {
   QVResMap_Set(&context, Fake<_cl_mem>(0x80), Fake<_cl_mem>(0x81));
   CLogCapture log;
   CCLRun run("CCLEnqueueReadBuffer", &context);
+  int type = -1;
+  EXPECT_EQ(Fake<_cl_mem>(0x71), run.Handle(Fake<_cl_mem>(0x70), "clMem", &type));
+  EXPECT_EQ(1, type);
+  EXPECT_EQ(Fake<_cl_mem>(0x81), run.Handle(Fake<_cl_mem>(0x80), "clMem", &type));
+  EXPECT_EQ(0, type);
   EXPECT_TRUE(run.External(Fake<_cl_mem>(0x70), "clEnqueueReadBuffer"));
   EXPECT_FALSE(run.External(Fake<_cl_mem>(0x80), "clEnqueueReadBuffer"));
   EXPECT_FALSE(run.External(Fake<_cl_mem>(0x90), "clEnqueueReadBuffer"));

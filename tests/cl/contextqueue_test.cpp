@@ -255,6 +255,10 @@ TEST_F(ContextQueue, ReplayBuildsThePropertyList) {
        {CL_CONTEXT_INTEROP_USER_SYNC, CL_FALSE, 0}, "CCLCreateContext: add 2 extended properties, total size 3"},
       {"negative terminator ends in 0", {CL_CONTEXT_PLATFORM, kRecPlatform, -1}, {},
        {CL_CONTEXT_PLATFORM, live, 0}, ""},
+      {"loaded list without terminator", {CL_CONTEXT_PLATFORM, kRecPlatform}, {},
+       {CL_CONTEXT_PLATFORM, live, 0}, ""},
+      {"loaded key without value", {CL_CONTEXT_PLATFORM}, {sync[0], sync[1], 0},
+       {CL_CONTEXT_INTEROP_USER_SYNC, CL_FALSE, 0}, "CCLCreateContext: add 3 extended properties, total size 3"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
