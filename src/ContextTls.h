@@ -23,7 +23,6 @@ class CProgramStack {
   bool IsEnabled() const { return m_bStackEnabled; }
   void SetEnabled(bool on) { m_bStackEnabled = on; }
   void Clear() { m_kPrograms.clear(); }
-  size_t Depth() const { return m_kPrograms.size(); }
 
  private:
   std::deque<CPointer<CProgram>> m_kPrograms;

@@ -17,9 +17,6 @@ class CProfileDataJob : public CJob {
   // Appends the job's line to the configuration's profile log.
   void Handle() override;
 
-  const std::string& GetLabel() const { return m_kLabel; }
-  float GetTime() const { return m_fTime; }
-
   static const CRTTI ms_kRTTI;
 
  private:

@@ -4,6 +4,11 @@
 
 #include "vorn/QVCore.h"
 
+// Open "libandroid.so" and resolve the trace functions; close it again. Run
+// at load and unload; exported, but not part of the C API.
+extern "C" VORN_API void QVSysTrace_Init(void);
+extern "C" VORN_API void QVSysTrace_Exit(void);
+
 namespace QV {
 
 // Brackets its scope with a trace section named `name` while profiling is on.

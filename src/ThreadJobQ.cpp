@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "Config.h"
+#include "ContextGlobal.h"
 #include "Log.h"
 
 namespace QV {
@@ -10,8 +11,10 @@ namespace QV {
 const CRTTI CJob::ms_kRTTI("CJob", &CObject::ms_kRTTI);
 
 CThreadJobQ::CThreadJobQ(StartFunction start) {
-  // Jobs write to the configuration: make it outlive the queue.
+  // Jobs write to the configuration and read the global context: made
+  // first, both outlive the queue and so the job in hand at exit.
   CConfig::GetInstance();
+  CContextGlobal::GetInstance();
   m_iStartError = start(&m_kThread, nullptr, &CThreadJobQ::WorkerMain, this);
   if (m_iStartError != 0) QV_LOG(QV_LEVEL_ERROR, nullptr, "Vorn-ThreadJobQ is fail(%d)", m_iStartError);
 }

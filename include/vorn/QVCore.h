@@ -26,8 +26,6 @@ VORN_API void QVProgramStack_Pop(void);
 VORN_API QVProgram* QVProgramStack_GetTop(void);
 
 /* Trace sections. */
-VORN_API void QVSysTrace_Init(void);
-VORN_API void QVSysTrace_Exit(void);
 VORN_API void QVSysTrace_Begin(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -50,6 +50,28 @@ struct KindFits<K, R(A...)> {
 #include "cl/calls.def"
 
 static_assert(static_cast<int>(ECLCall::Count) == 101, "the table has 101 calls");
+
+enum ERowRole { RECORDED, QUERY, UNRECORDED, STUB, OWN };
+constexpr ERowRole kRowRoles[] = {
+#define VORN_CL_CALL(name, kind, ret, params, args) RECORDED,
+#define VORN_CL_QUERY(name, kind, ret, params, args) QUERY,
+#define VORN_CL_UNRECORDED(name, kind, ret, params, args) UNRECORDED,
+#define VORN_CL_STUB(name, kind, ret, params, args) STUB,
+#define VORN_CL_OWN(name, kind, ret, params, args) OWN,
+#include "cl/calls.def"
+#undef VORN_CL_QUERY
+#undef VORN_CL_UNRECORDED
+#undef VORN_CL_STUB
+#undef VORN_CL_OWN
+};
+constexpr int RowsWith(ERowRole role) {
+  int n = 0;
+  for (ERowRole r : kRowRoles) n += r == role;
+  return n;
+}
+static_assert(RowsWith(QUERY) == 18 && RowsWith(UNRECORDED) == 3, "21 calls are not recorded");
+static_assert(RowsWith(RECORDED) + RowsWith(OWN) == 37 && RowsWith(STUB) == 43,
+              "of the 80 recorded calls, 43 cannot be recorded yet");
 static_assert(static_cast<int>(ECLCall::clBuildProgram) == 44, "table order");
 static_assert(static_cast<int>(ECLCall::clEnqueueSVMUnmap) == 100, "table order");
 

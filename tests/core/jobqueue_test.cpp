@@ -16,6 +16,7 @@
 
 #include "AndroidLog.h"
 #include "Config.h"
+#include "ContextGlobal.h"
 #include "ProfileDataJob.h"
 #include "ThreadJobQ.h"
 #include "vorn/QVCore.h"
@@ -248,6 +249,34 @@ TEST(JobQueueExitTest, UnloadReturnsPromptly) {
       },
       ::testing::ExitedWithCode(0), "")
       << "destroyed right after a job";
+}
+
+// A job still in hand when the process exits reads the global context (as
+// the kernel profiling job does), which must outlive the queue even when it
+// was first used after the queue was made.
+TEST(JobQueueExitTest, JobInHandAtExitStillReadsTheGlobalContext) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct CReadAtExitJob : CJob {
+    explicit CReadAtExitJob(CEvent* started) : m_pkStarted(started) {}
+    void Handle() override {
+      m_pkStarted->Set();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // exit is under way
+      if (QV::CContextGlobal::GetInstance().GetKernelName(kernel()) != "k") std::_Exit(2);
+    }
+    static cl_kernel kernel() { return reinterpret_cast<cl_kernel>(0x6100); }
+    CEvent* m_pkStarted;
+  };
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        CThreadJobQ& queue = CThreadJobQ::GetInstance();
+        QV::CContextGlobal::GetInstance().RecordKernelName(CReadAtExitJob::kernel(), "k");
+        static CEvent started;
+        queue.EnqueueJob(new CReadAtExitJob(&started));
+        started.Wait();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The worker appends profile lines while another thread keeps ending
