@@ -8,7 +8,9 @@
 //     payload in stream order, visited by a reader (Load), a writer (Save)
 //     and a sizer (GetDiskUsed), so the three cannot disagree;
 //   - `void LogFields(CJsonLog&) const`, its JSON keys;
-//   - Record (arrays through CLRecordList) and Run.
+//   - Record (arrays through CLRecordList) and Run;
+//   - with ObjectRef members only: Link (StreamLinkObject per reference, in
+//     payload order) and RegisterUniqueObject (the base's, then each object).
 //
 // A Run follows one pattern (classes with a trace section first hold a
 // `CScopedTrace trace(ms_kRTTI.GetName())`):
@@ -22,8 +24,8 @@
 //   cl_int err = clEnqueueX(queue, ..., wait.Count(), wait.Data(),
 //                           CLEventPlace(m_event, event, profile));
 //   if (!run.Check(err, "clEnqueueX")) return run.Status();
-//   run.Publish(m_event, event);
 //   if (profile) run.Profile(new CCLProfileJob("clEnqueueX", event), m_event, event);
+//   run.Publish(m_event, event);
 //   return 0;
 #ifndef VORN_CL_CLCOMMAND_H
 #define VORN_CL_CLCOMMAND_H
