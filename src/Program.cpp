@@ -33,7 +33,7 @@ CProgram::CProgram(const CProgram& other)
 
 CProgram::~CProgram() {
   for (CPointer<CCommand>& slot : m_kCommands) {
-    if (slot && slot->GetAttachedProgram() == this) slot->SetAttachedProgram(nullptr);
+    if (slot) slot->SetAttachedProgram(nullptr);
     slot = nullptr;
   }
 }
@@ -75,9 +75,10 @@ int CProgram::AttachCommand(CCommand* command) {
 
 int CProgram::DetachCommand(CCommand* command) {
   if (!command) return 17;
-  CPointer<CCommand> keep(command);
+  CPointer<CCommand> keep;  // alive until its last slot is emptied
   for (CPointer<CCommand>& slot : m_kCommands) {
     if (slot.Get() != command) continue;
+    keep = command;
     command->SetAttachedProgram(nullptr);
     slot = nullptr;
   }
@@ -101,7 +102,7 @@ CPointer<CCommand> CProgram::SetCommand(int index, CCommand* command) {
     return nullptr;
   }
   CPointer<CCommand>& slot = m_kCommands[static_cast<size_t>(index)];
-  if (slot.Get() == command) return nullptr;
+  if (slot.Get() == command) return slot;
   CPointer<CCommand> previous = std::move(slot);
   slot = command;
   if (previous) previous->SetAttachedProgram(nullptr);

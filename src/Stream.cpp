@@ -243,7 +243,7 @@ int CStream::Size() {
 int CStream::SaveToBuffer(char* data, int capacity) {
   if (!Register()) return 0;
   int size = static_cast<int>(m_iTotal);
-  if (!data || capacity < size) {
+  if (capacity < size || (!data && size > 0)) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "SaveToBuffer(), input size isn't correct: %d (should be %d)",
            capacity, size);
     ClearRegistration();
@@ -329,17 +329,20 @@ bool CStream::CheckGraph() {
         auto it = id ? m_kLinkMap.find(id) : m_kLinkMap.end();
         if (it == m_kLinkMap.end()) continue;
         auto h = height.find(id);
-        if (h != height.end()) {
-          if (h->second == 0) {
-            Fail("reference cycle");
-            return false;
-          }
-          f.best = std::max(f.best, h->second);
-          continue;
+        bool explored = h != height.end();
+        if (explored && h->second == 0) {
+          Fail("reference cycle");
+          return false;
         }
-        if (static_cast<int>(path.size()) >= MAX_DEPTH) {
+        // An explored subtree adds its whole height to the current path.
+        int below = explored ? h->second : 1;
+        if (static_cast<int>(path.size()) + below > MAX_DEPTH) {
           Fail("references nested too deep");
           return false;
+        }
+        if (explored) {
+          f.best = std::max(f.best, below);
+          continue;
         }
         height[id] = 0;
         path.push_back({id, it->second, 0, 0});

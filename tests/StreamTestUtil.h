@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +27,50 @@ inline std::vector<char> SaveBody(const std::vector<QV::CObject*>& objects) {
   return out;
 }
 
-// Saves one object as the only top-level object, checks that the record is
-// exactly marker + GetDiskUsed() bytes, loads it, saves the loaded copy and
-// checks the bytes are the same apart from object IDs (identical when the
-// layout puts no ID anywhere else). Returns the loaded stream.
+// Saved IDs of a body's records in record order: the 8 bytes after each
+// dynamic string that names a registered class.
+inline std::vector<int64_t> RecordIds(const std::vector<char>& body) {
+  std::vector<int64_t> ids;
+  for (size_t i = 0; i + 4 <= body.size(); ++i) {
+    int32_t n = 0;
+    std::memcpy(&n, body.data() + i, 4);
+    if (n < 1 || n > 64 || i + 4 + static_cast<size_t>(n) + 8 > body.size()) continue;
+    std::string name(body.data() + i + 4, static_cast<size_t>(n));
+    if (name == "CObject" || !QV::CObject::ms_pkFactory->count(name)) continue;
+    int64_t id = 0;
+    std::memcpy(&id, body.data() + i + 4 + n, 8);
+    ids.push_back(id);
+    i += 4 + static_cast<size_t>(n) + 8 - 1;
+  }
+  return ids;
+}
+
+// Expects two bodies to be equal once every ID of `a` is replaced by the ID of
+// the record at the same place in `b`, wherever it appears (references too).
+inline void ExpectSameBytesButIds(std::vector<char> a, const std::vector<char>& b) {
+  std::vector<int64_t> idsA = RecordIds(a), idsB = RecordIds(b);
+  ASSERT_EQ(idsA.size(), idsB.size());
+  std::map<int64_t, int64_t> to;
+  for (size_t k = 0; k < idsA.size(); ++k) to[idsA[k]] = idsB[k];
+  for (size_t off = 0; off + 8 <= a.size(); ++off) {
+    int64_t v = 0;
+    std::memcpy(&v, a.data() + off, 8);
+    auto it = to.find(v);
+    if (it == to.end()) continue;
+    std::memcpy(a.data() + off, &it->second, 8);
+    off += 7;
+  }
+  EXPECT_EQ(a, b);
+}
+
+// Saves one object as the only top-level object (the stream fails the save
+// when any record's bytes differ from its GetDiskUsed), loads it, saves the
+// loaded copy and expects the same bytes apart from the saved IDs. Returns
+// the loaded stream.
 inline std::unique_ptr<QV::CStream> ExpectRoundTrip(QV::CObject* object) {
   QV::CPointer<QV::CObject> keep(object);
   std::vector<char> first = SaveBody({object});
   EXPECT_FALSE(first.empty());
-  // Only the root record is checked against GetDiskUsed when the object stands alone.
   auto loaded = std::make_unique<QV::CStream>();
   EXPECT_EQ(1, loaded->Load(first.data(), static_cast<int>(first.size()), 0));
   EXPECT_EQ(1, loaded->GetObjectCount());
@@ -40,8 +78,7 @@ inline std::unique_ptr<QV::CStream> ExpectRoundTrip(QV::CObject* object) {
   QV::CObject* copy = loaded->GetObjectAt(0);
   EXPECT_STREQ(object->GetRTTIName(), copy->GetRTTIName());
   EXPECT_EQ(object->GetDiskUsed(), copy->GetDiskUsed());
-  std::vector<char> second = SaveBody({copy});
-  EXPECT_EQ(first.size(), second.size());
+  ExpectSameBytesButIds(first, SaveBody({copy}));
   return loaded;
 }
 

@@ -61,6 +61,11 @@ TEST(Program, AttachGrowsByTwoHolesBeforeTheLastSlot) {
   p->AttachCommand(c2);
   EXPECT_EQ(0, p->GetCommandIndex(c2));
   EXPECT_EQ(6, p->GetCommandCount());
+
+  // A deleted program leaves its children attached to nothing.
+  p = nullptr;
+  EXPECT_EQ(nullptr, c2->GetAttachedProgram());
+  EXPECT_EQ(1, c2->GetReferences());
 }
 
 TEST(Program, SameCommandTwiceAndDetach) {
@@ -72,6 +77,11 @@ TEST(Program, SameCommandTwiceAndDetach) {
   EXPECT_EQ(0, p->DetachCommand(c));
   EXPECT_EQ(1, c->GetReferences());
   EXPECT_EQ(-1, p->GetCommandIndex(c));
+  // A command that is not there is left alone, also one nothing holds yet.
+  CDummyCommand* loose = new CDummyCommand;
+  EXPECT_EQ(0, p->DetachCommand(loose));
+  EXPECT_EQ(0, loose->GetReferences());
+  delete loose;
   EXPECT_EQ(17, p->DetachCommand(nullptr));
   EXPECT_EQ(17, p->AttachCommand(nullptr));
   EXPECT_EQ(-1, p->GetCommandIndex(nullptr));
@@ -88,7 +98,9 @@ TEST(Program, SetGetAndDetachAtIndex) {
   CPointer<CCommand> previous = p->SetCommand(5, a);
   EXPECT_EQ(b.Get(), previous.Get());
   EXPECT_EQ(nullptr, b->GetAttachedProgram());
-  EXPECT_EQ(nullptr, p->SetCommand(5, a).Get());  // same occupant stays
+  // The same occupant stays in place, attached, and is returned.
+  EXPECT_EQ(a.Get(), p->SetCommand(5, a).Get());
+  EXPECT_EQ(a.Get(), p->GetCommand(5).Get());
   EXPECT_EQ(p.Get(), a->GetAttachedProgram());
 
   for (int bad : {-1, 6, 100}) {

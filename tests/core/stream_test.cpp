@@ -233,6 +233,15 @@ TEST(Stream, EmptyStreamAndBufferSizing) {
   EXPECT_EQ(1, stream.Remove(g.a));
   EXPECT_EQ(0, stream.Remove(g.a));
   EXPECT_EQ(1, stream.GetObjectCount());
+
+  // An object deleted between Size() and SaveToBuffer is not written.
+  CStream changing;
+  CProgram* gone = new CProgram;
+  gone->AttachCommand(new CDummyCommand);
+  changing.Insert(gone);
+  EXPECT_EQ(10 + 57 + 29, changing.Size());
+  changing.Remove(gone);
+  EXPECT_EQ(1, changing.SaveToBuffer(nullptr, 0));
 }
 
 TEST(Stream, VersionHeaders) {
@@ -344,6 +353,13 @@ TEST(Stream, HostileBodiesFailCleanly) {
   for (int i = 2; i < 300; ++i) deep.Program(i, {i + 1});
   deep.Record("CDummyCommand", 300);
   add("nesting too deep", deep);
+  // The same depth when the search first enters the chain in its middle: the
+  // lowest ID sits halfway down, so the upper half meets an explored subtree.
+  CBody midFirst;
+  midFirst.Program(1000, {1001}, 0, true);
+  for (int i = 1; i < 300; ++i) midFirst.Program(i == 150 ? 1 : 1000 + i, {i + 1 == 150 ? 1 : 1001 + i});
+  midFirst.Record("CDummyCommand", 1300);
+  add("nesting too deep, explored from the middle", midFirst);
 
   for (const Case& c : cases) {
     CStream stream;

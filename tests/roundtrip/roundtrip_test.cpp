@@ -1,29 +1,14 @@
 // Every registered class: the bytes its Save writes equal its GetDiskUsed, and
-// a save/load/save round trip keeps the size and the class.
+// a save/load/save round trip gives the same bytes apart from the saved IDs.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Samples.h"
 #include "Stream.h"
+#include "StreamTestUtil.h"
 
 using namespace QV;
-
-namespace {
-
-// Size of the body that the stream writes for one top-level object, minus the
-// records of the objects it references (saved alone as their own roots).
-long long OwnRecordBytes(CObject* object) {
-  CStream stream;
-  stream.Insert(object);
-  char* data = nullptr;
-  int size = 0;
-  EXPECT_EQ(1, stream.Save(data, size));
-  delete[] data;
-  return size;
-}
-
-}  // namespace
 
 TEST(RoundTrip, EveryRegisteredClassHasASample) {
   ASSERT_NE(nullptr, CObject::ms_pkFactory);
@@ -40,25 +25,18 @@ TEST(RoundTrip, BytesWrittenEqualDiskUsedAndReload) {
     ASSERT_NE(nullptr, object.Get());
     EXPECT_EQ(sample.first, object->GetRTTIName());
 
-    // The whole graph's size is the sum of every record's GetDiskUsed; the
-    // stream fails a save whose records disagree with it.
-    long long total = OwnRecordBytes(object);
-    EXPECT_GE(total, 10 + object->GetDiskUsed());
+    // The stream fails a save whose records disagree with their GetDiskUsed,
+    // so a saved body is the marker plus the sum of the records' sizes.
+    std::vector<char> first = vorn_test::SaveBody({object});
+    ASSERT_GE(first.size(), size_t(10 + object->GetDiskUsed()));
 
-    CStream stream;
-    stream.Insert(object);
-    char* data = nullptr;
-    int size = 0;
-    ASSERT_EQ(1, stream.Save(data, size));
     CStream loaded;
-    int ok = loaded.Load(data, size, 0);
-    delete[] data;
-    ASSERT_EQ(1, ok);
+    ASSERT_EQ(1, loaded.Load(first.data(), static_cast<int>(first.size()), 0));
     ASSERT_EQ(1, loaded.GetObjectCount());
     CObject* copy = loaded.GetObjectAt(0);
     EXPECT_EQ(sample.first, copy->GetRTTIName());
     EXPECT_EQ(object->GetDiskUsed(), copy->GetDiskUsed());
     EXPECT_EQ(object->GetName(), copy->GetName());
-    EXPECT_EQ(total, OwnRecordBytes(copy));
+    vorn_test::ExpectSameBytesButIds(first, vorn_test::SaveBody({copy}));
   }
 }
