@@ -20,6 +20,7 @@ CCapture& Capture() {
   static CCapture* s = new CCapture;  // survives other libraries' exit handlers
   return *s;
 }
+#if !defined(__ANDROID__)
 char PriorityLetter(int priority) {
   switch (priority) {
     case LOG_VERBOSE: return 'V';
@@ -30,6 +31,7 @@ char PriorityLetter(int priority) {
     default: return '?';
   }
 }
+#endif
 }  // namespace
 
 void AndroidLogWrite(int priority, const char* tag, const char* text) {

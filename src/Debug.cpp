@@ -1,11 +1,11 @@
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "AndroidLog.h"
 #include "Log.h"
+#include "TextLog.h"
 
 namespace {
 std::atomic<unsigned long long> gs_ulDebugLevel{7};
@@ -23,13 +23,7 @@ extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, co
 
   va_list args;
   va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::unique_ptr<char[]> msg(new char[n > 0 ? n + 1 : 1]);
-  msg[0] = '\0';
-  if (n > 0) std::vsnprintf(msg.get(), static_cast<size_t>(n) + 1, fmt, args);
+  std::string msg = QV::FormatV(fmt, args);
   va_end(args);
 
   int priority = QV::LOG_DEBUG;
@@ -41,16 +35,9 @@ extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, co
     case 32: priority = QV::LOG_VERBOSE; break;
     default: break;
   }
-  const char* lineFmt = (tagged && tag) ? "[%s]%s:%lu: %s\n" : "%s:%lu: %s\n";
-  int m = (tagged && tag) ? std::snprintf(nullptr, 0, lineFmt, tag, base, line, msg.get())
-                          : std::snprintf(nullptr, 0, lineFmt, base, line, msg.get());
-  std::unique_ptr<char[]> text(new char[m > 0 ? m + 1 : 1]);
-  text[0] = '\0';
-  if (tagged && tag)
-    std::snprintf(text.get(), static_cast<size_t>(m) + 1, lineFmt, tag, base, line, msg.get());
-  else
-    std::snprintf(text.get(), static_cast<size_t>(m) + 1, lineFmt, base, line, msg.get());
-  QV::AndroidLogWrite(priority, "Vorn", text.get());
+  std::string text = (tagged && tag) ? QV::Format("[%s]%s:%lu: %s\n", tag, base, line, msg.c_str())
+                                     : QV::Format("%s:%lu: %s\n", base, line, msg.c_str());
+  QV::AndroidLogWrite(priority, "Vorn", text.c_str());
 }
 
 extern "C" VORN_API void QVDebug_SetLevel(unsigned long mask) {
