@@ -272,10 +272,15 @@ int CStream::Save(const char* path) {
   if (!path) return 0;
   SetPathPrefix(m_pcPath, path);
   // Written beside the target and renamed over it, so a failed save never
-  // leaves a truncated file behind.
-  std::string temp = std::string(path) + ".tmp." + std::to_string(getpid()) + "." +
-                     std::to_string(gs_uiTempCounter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // leaves a truncated file behind; a name left by a crashed process is skipped.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = std::string(path) + ".tmp." + std::to_string(getpid()) + "." +
+           std::to_string(gs_uiTempCounter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
     int err = errno;

@@ -314,7 +314,16 @@ TEST(Stream, SaveFailuresLeaveNothingBehind) {
   std::string probe = path + ".tmp." + std::to_string(getpid()) + ".0";
   EXPECT_NE(0, ::access(probe.c_str(), F_OK));
 
+  // Temporary names left by an earlier process of the same id are skipped.
+  std::string stale = TempPath("stale.qv");
+  std::string prefix = stale + ".tmp." + std::to_string(getpid()) + ".";
+  for (int i = 0; i < 50; ++i) WriteFile(prefix + std::to_string(i), {'x'});
   CStream stream;
+  EXPECT_EQ(1, stream.Save(stale.c_str()));
+  EXPECT_EQ(17u, ReadFile(stale).size());
+  for (int i = 0; i < 50; ++i) std::remove((prefix + std::to_string(i)).c_str());
+  std::remove(stale.c_str());
+
   LogCaptureStart();
   EXPECT_EQ(0, stream.Save("/nonexistent-dir/x.qv"));
   auto lines = LogCaptureStop();
