@@ -25,6 +25,9 @@ VORN_API int QVProgramStack_Push(QVProgram* program);
 VORN_API void QVProgramStack_Pop(void);
 VORN_API QVProgram* QVProgramStack_GetTop(void);
 
+/* Utilities. Compares bytes / 4 floats with a tolerance: 0 when all match, 30 otherwise. */
+VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes);
+
 /* Trace sections. */
 VORN_API void QVSysTrace_Begin(const char* fmt, ...)
 #if defined(__GNUC__)

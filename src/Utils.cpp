@@ -1,0 +1,58 @@
+#include "Utils.h"
+
+#include <cmath>
+
+#include "Log.h"
+
+namespace {
+
+int InvalidParameter() {
+  QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+  return 17;
+}
+
+// Relative tolerance for values of at least kSmall, absolute below it.
+constexpr float kSmall = 0.01f;
+constexpr float kAbsTolerance = 0.0001f;
+constexpr double kRelTolerance = static_cast<double>(0.01f);
+constexpr int kShownValues = 10;
+constexpr int kAllowedMismatches = 10;
+
+bool Mismatch(float r, float g) {
+  const float d = std::fabs(r - g);
+  const float ag = std::fabs(g);
+  if (ag < kSmall) return d > kAbsTolerance;
+  return static_cast<double>(d) > static_cast<double>(ag) * kRelTolerance;
+}
+
+}  // namespace
+
+extern "C" {
+
+VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {
+  if (!result || !golden || bytes == 0) return InvalidParameter();
+  const size_t n = bytes / sizeof(float);
+  if (n == 0) {
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Compare size is zero!!");
+    return 30;
+  }
+  int mismatches = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float r = result[i];
+    const float g = golden[i];
+    if (i < static_cast<size_t>(kShownValues)) {
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Result %d = %f", static_cast<int>(i), static_cast<double>(r));
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
+    }
+    if (!Mismatch(r, g)) continue;
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result %d = %f", static_cast<int>(i), static_cast<double>(r));
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is not matched to golden value");
+    if (++mismatches > kAllowedMismatches) break;
+  }
+  if (mismatches > 0) return 30;
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is matched!!");
+  return 0;
+}
+
+}  // extern "C"
