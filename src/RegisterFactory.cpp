@@ -9,6 +9,9 @@
 #include "Tensors.h"
 #include "cl/CLCreateCommandQueue.h"
 #include "cl/CLCreateContext.h"
+#include "cl/CLCreateKernel.h"
+#include "cl/CLCreateKernelsInProgram.h"
+#include "cl/CLSetKernelArg.h"
 
 namespace QV {
 
@@ -24,6 +27,9 @@ struct CRegisterFactory {
   CRegisterFactory() {
     CCLCreateContext::RegisterFactory();
     CCLCreateCommandQueue::RegisterFactory();
+    CCLCreateKernel::RegisterFactory();
+    CCLCreateKernelsInProgram::RegisterFactory();
+    CCLSetKernelArg::RegisterFactory();
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();
     CStaticData::RegisterFactory();

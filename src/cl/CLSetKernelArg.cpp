@@ -1,0 +1,104 @@
+#include "cl/CLSetKernelArg.h"
+
+#include <cstring>
+#include <new>
+
+#include "ContextGlobal.h"
+#include "SysTrace.h"
+#include "cl/OpenCL.h"
+
+namespace QV {
+
+const CRTTI CCLSetKernelArg::ms_kRTTI("CCLSetKernelArg", &CCLCommand::ms_kRTTI);
+
+namespace {
+
+// The recorded memory object whose handle is `value`, or null.
+cl_mem KnownMemObject(cl_mem value) {
+  if (!value) return nullptr;
+  return CContextGlobal::GetInstance().WithMemMap(
+      [value](CResourceMap& map) { return QVResMap_Get(&map, value); });
+}
+
+}  // namespace
+
+int CCLSetKernelArg::Record(cl_kernel kernel, cl_uint arg_index, size_t arg_size,
+                            const void* arg_value) {
+  QV_TRACE("Record", "Record");
+  m_kernel = kernel;
+  m_index = arg_index;
+  m_size = arg_size;
+  m_kBuffer.clear();
+  m_clMem = nullptr;
+  CContextGlobal& global = CContextGlobal::GetInstance();
+  if (arg_value && arg_size >= sizeof(cl_mem)) {
+    cl_mem value = nullptr;
+    std::memcpy(&value, arg_value, sizeof(value));
+    m_clMem = KnownMemObject(value);
+  }
+  if (m_clMem && CConfig::GetInstance().m_bDebugBitTrue.load()) {
+    global.RecordKernelMemObject(kernel, static_cast<int>(arg_index), m_clMem);
+    return CL_STATUS_OK;
+  }
+  // The argument no longer holds a remembered memory object.
+  global.EraseKernelMemObject(kernel, static_cast<int>(arg_index));
+  if (!m_clMem && arg_value) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(arg_value);
+    m_kBuffer.assign(bytes, bytes + arg_size);
+  }
+  return CL_STATUS_OK;
+}
+
+void CCLSetKernelArg::Load(CStream& stream, CMemberLink* link) {
+  CCLCommandT::Load(stream, link);
+  if (!stream.HasError() && !m_kBuffer.empty() && m_kBuffer.size() != m_size)
+    stream.Fail("kernel argument bytes differ from its size");
+}
+
+int CCLSetKernelArg::Run(QVProgramType, CContextLocal* context) {
+  CScopedTrace trace(ms_kRTTI.GetName());
+  QV_TRACE("Run", "Run");
+  CCLRun run(ms_kRTTI.GetName(), context);
+  cl_kernel kernel = run.Handle(m_kernel, "kernel");
+  if (run.Failed()) return run.Status();
+
+  const void* value = ByteCopy();
+  std::vector<uint8_t> padded;
+  m_replayClMem = nullptr;
+  if (m_clMem) {
+    m_replayClMem = QVResMap_Get(context, m_clMem);
+    if (m_replayClMem) value = &m_replayClMem;
+    // A value wider than a handle: the live handle, then zeros, so the driver
+    // reads no further than the value it is given.
+    if (m_replayClMem && m_size > sizeof(cl_mem)) {
+      try {
+        padded.assign(static_cast<size_t>(m_size), 0);
+      } catch (const std::bad_alloc&) {
+        run.Check(CL_OUT_OF_HOST_MEMORY, "clSetKernelArg");
+        return run.Status();
+      }
+      std::memcpy(padded.data(), &m_replayClMem, sizeof(m_replayClMem));
+      value = padded.data();
+    }
+  }
+
+  cl_int err = QV::clSetKernelArg(kernel, m_index, static_cast<size_t>(m_size), value);
+  if (!run.Check(err, "clSetKernelArg")) {
+    QV_LOG(QV_LEVEL_DEBUG, nullptr,
+           "CCLSetKernelArg: kernel(%p, %p), index(%d), size(%d), m_clMem(%p), m_kBuffer(%p), ptr(%p)",
+           static_cast<void*>(m_kernel), static_cast<void*>(kernel), static_cast<int>(m_index),
+           static_cast<int>(m_size), static_cast<void*>(m_clMem), ByteCopy(), value);
+    return run.Status();
+  }
+  return CL_STATUS_OK;
+}
+
+void CCLSetKernelArg::LogFields(CJsonLog& log) const {
+  log.Log("m_kernel ", "%p", static_cast<void*>(m_kernel));
+  log.Log("m_index  ", "%d", static_cast<int>(m_index));
+  log.Log("m_size   ", "%d", static_cast<int>(m_size));
+  log.Log("m_kBuffer", "%p", ByteCopy());
+  log.Log("m_clMem  ", "%p", static_cast<void*>(m_clMem));
+}
+
+}  // namespace QV

@@ -1,0 +1,56 @@
+// Records and replays clSetKernelArg. A value that starts with the handle of
+// a memory object known to the global context is recorded as that memory
+// object and replayed with its live counterpart; any other value as its bytes.
+#ifndef VORN_CL_CLSETKERNELARG_H
+#define VORN_CL_CLSETKERNELARG_H
+
+#include "cl/CLCommand.h"
+
+namespace QV {
+
+class CCLSetKernelArg : public CCLCommandT<CCLSetKernelArg> {
+ public:
+  CCLSetKernelArg() = default;
+  CCLSetKernelArg(const CCLSetKernelArg& other) : CCLCommandT(other) {}
+
+  int Record(cl_kernel kernel, cl_uint arg_index, size_t arg_size, const void* arg_value);
+  int Run(QVProgramType stage, CContextLocal* context) override;
+  using CCLCommand::Run;
+  // Also fails the load when value bytes are present but differ in number
+  // from the size, which the driver would read past.
+  void Load(CStream& stream, CMemberLink* link) override;
+
+  cl_kernel GetKernel() const { return m_kernel; }
+  cl_uint GetIndex() const { return m_index; }
+  uint64_t GetSize() const { return m_size; }
+  const std::vector<uint8_t>& GetBuffer() const { return m_kBuffer; }
+  cl_mem GetMemObject() const { return m_clMem; }
+  cl_mem GetReplayMemObject() const { return m_replayClMem; }
+
+  // Payload: kernel, index, size, value bytes, memory object.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Handle(self.m_kernel);
+    a.Value(self.m_index);
+    a.Value(self.m_size);
+    a.Vector(self.m_kBuffer);
+    a.Handle(self.m_clMem);
+  }
+  void LogFields(CJsonLog& log) const;
+
+  static const CRTTI ms_kRTTI;
+
+ private:
+  const void* ByteCopy() const { return m_kBuffer.empty() ? nullptr : m_kBuffer.data(); }
+
+  cl_kernel m_kernel = nullptr;
+  cl_uint m_index = 0;
+  uint64_t m_size = 0;
+  std::vector<uint8_t> m_kBuffer;
+  cl_mem m_clMem = nullptr;
+  cl_mem m_replayClMem = nullptr;  // live memory object of the last Run; not saved
+};
+
+}  // namespace QV
+
+#endif
