@@ -11,6 +11,10 @@
 #include "cl/CLCreateContext.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
+#include "cl/CLEnqueueSVMMap.h"
+#include "cl/CLEnqueueSVMUnmap.h"
+#include "cl/CLSVMAlloc.h"
+#include "cl/CLSVMFree.h"
 #include "cl/CLSetKernelArg.h"
 
 namespace QV {
@@ -29,6 +33,10 @@ struct CRegisterFactory {
     CCLCreateCommandQueue::RegisterFactory();
     CCLCreateKernel::RegisterFactory();
     CCLCreateKernelsInProgram::RegisterFactory();
+    CCLSVMAlloc::RegisterFactory();
+    CCLSVMFree::RegisterFactory();
+    CCLEnqueueSVMMap::RegisterFactory();
+    CCLEnqueueSVMUnmap::RegisterFactory();
     CCLSetKernelArg::RegisterFactory();
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();

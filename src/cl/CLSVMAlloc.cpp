@@ -1,0 +1,44 @@
+#include "cl/CLSVMAlloc.h"
+
+#include "cl/OpenCL.h"
+
+namespace QV {
+
+const CRTTI CCLSVMAlloc::ms_kRTTI("CCLSVMAlloc", &CCLCommand::ms_kRTTI);
+
+int CCLSVMAlloc::Record(cl_context context, cl_svm_mem_flags flags, size_t size, cl_uint alignment,
+                        void* result) {
+  QV_TRACE("Record", "Record");
+  m_context = context;
+  m_flags = flags;
+  m_size = size;
+  m_alignment = alignment;
+  m_ptr = result;
+  return CL_STATUS_OK;
+}
+
+int CCLSVMAlloc::Run(QVProgramType, CContextLocal* context) {
+  QV_TRACE("Run", "Run");
+  CCLRun run(ms_kRTTI.GetName(), context);
+  if (!m_ptr) return run.NullPointerNoError();
+  cl_context liveContext = run.Handle(m_context, "context");
+  if (run.Failed()) return run.Status();
+
+  void* ptr = QV::clSVMAlloc(liveContext, m_flags, static_cast<size_t>(m_size), m_alignment);
+  if (!ptr) {
+    run.Fail(CL_STATUS_CALL_FAILED, "clSVMAlloc is fail and ptr is null");
+    return run.Status();
+  }
+  QVBufMap_Set(context, m_ptr, ptr, static_cast<size_t>(m_size));
+  return CL_STATUS_OK;
+}
+
+void CCLSVMAlloc::LogFields(CJsonLog& log) const {
+  log.Log("m_context  ", "%p", static_cast<void*>(m_context));
+  log.Log("m_flags    ", "0x%x", static_cast<unsigned>(m_flags));
+  log.Log("m_size     ", "%d", static_cast<int>(m_size));
+  log.Log("m_alignment", "%u", m_alignment);
+  log.Log("m_ptr      ", "%p", m_ptr);
+}
+
+}  // namespace QV

@@ -1,0 +1,34 @@
+#include "cl/CLSVMFree.h"
+
+#include "cl/OpenCL.h"
+
+namespace QV {
+
+const CRTTI CCLSVMFree::ms_kRTTI("CCLSVMFree", &CCLCommand::ms_kRTTI);
+
+int CCLSVMFree::Record(cl_context context, void* svm_pointer) {
+  QV_TRACE("Record", "Record");
+  m_context = context;
+  m_ptr = svm_pointer;
+  return CL_STATUS_OK;
+}
+
+int CCLSVMFree::Run(QVProgramType, CContextLocal* context) {
+  QV_TRACE("Run", "Run");
+  CCLRun run(ms_kRTTI.GetName(), context);
+  if (!m_ptr) return run.NullPointerNoError();
+  void* ptr = run.Pointer(m_ptr);
+  cl_context liveContext = run.Handle(m_context, "context");
+  if (run.Failed()) return run.Status();
+
+  QV::clSVMFree(liveContext, ptr);
+  QVBufMap_Erase(context, m_ptr);
+  return CL_STATUS_OK;
+}
+
+void CCLSVMFree::LogFields(CJsonLog& log) const {
+  log.Log("m_context", "%p", static_cast<void*>(m_context));
+  log.Log("m_ptr    ", "%p", m_ptr);
+}
+
+}  // namespace QV
