@@ -11,11 +11,18 @@
 #include "cl/CLCreateContext.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
+#include "cl/CLEnqueueMarker.h"
+#include "cl/CLEnqueueMarkerWithWaitList.h"
+#include "cl/CLEnqueueMemoryCopy.h"
 #include "cl/CLEnqueueSVMMap.h"
 #include "cl/CLEnqueueSVMUnmap.h"
+#include "cl/CLFinish.h"
+#include "cl/CLFlush.h"
+#include "cl/CLPrepareMemoryCopy.h"
 #include "cl/CLSVMAlloc.h"
 #include "cl/CLSVMFree.h"
 #include "cl/CLSetKernelArg.h"
+#include "cl/CLWaitForEvents.h"
 
 namespace QV {
 
@@ -35,9 +42,16 @@ struct CRegisterFactory {
     CCLCreateKernelsInProgram::RegisterFactory();
     CCLSVMAlloc::RegisterFactory();
     CCLSVMFree::RegisterFactory();
+    CCLPrepareMemoryCopy::RegisterFactory();
+    CCLEnqueueMemoryCopy::RegisterFactory();
     CCLEnqueueSVMMap::RegisterFactory();
     CCLEnqueueSVMUnmap::RegisterFactory();
+    CCLEnqueueMarker::RegisterFactory();
+    CCLEnqueueMarkerWithWaitList::RegisterFactory();
+    CCLFinish::RegisterFactory();
+    CCLFlush::RegisterFactory();
     CCLSetKernelArg::RegisterFactory();
+    CCLWaitForEvents::RegisterFactory();
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();
     CStaticData::RegisterFactory();

@@ -1,0 +1,17 @@
+#include "cl/CLFlush.h"
+
+#include "SysTrace.h"
+#include "cl/OpenCL.h"
+
+namespace QV {
+
+const CRTTI CCLFlush::ms_kRTTI("CCLFlush", &CCLCommand::ms_kRTTI);
+
+cl_int CCLFlush::Call(cl_command_queue queue) { return QV::clFlush(queue); }
+
+int CCLFlush::Run(QVProgramType stage, CContextLocal* context) {
+  CScopedTrace trace(ms_kRTTI.GetName());
+  return CCLQueueCallT::Run(stage, context);
+}
+
+}  // namespace QV
