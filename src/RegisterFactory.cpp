@@ -19,6 +19,8 @@
 #include "cl/CLFinish.h"
 #include "cl/CLFlush.h"
 #include "cl/CLPrepareMemoryCopy.h"
+#include "cl/CLRetainRelease.h"
+#include "cl/CLRetainReleaseMemObject.h"
 #include "cl/CLSVMAlloc.h"
 #include "cl/CLSVMFree.h"
 #include "cl/CLSetKernelArg.h"
@@ -52,6 +54,18 @@ struct CRegisterFactory {
     CCLFlush::RegisterFactory();
     CCLSetKernelArg::RegisterFactory();
     CCLWaitForEvents::RegisterFactory();
+    CCLRetainContext::RegisterFactory();
+    CCLReleaseContext::RegisterFactory();
+    CCLReleaseCommandQueue::RegisterFactory();
+    CCLRetainCommandQueue::RegisterFactory();
+    CCLRetainMemObject::RegisterFactory();
+    CCLReleaseMemObject::RegisterFactory();
+    CCLRetainProgram::RegisterFactory();
+    CCLReleaseProgram::RegisterFactory();
+    CCLRetainKernel::RegisterFactory();
+    CCLReleaseKernel::RegisterFactory();
+    CCLRetainEvent::RegisterFactory();
+    CCLReleaseEvent::RegisterFactory();
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();
     CStaticData::RegisterFactory();

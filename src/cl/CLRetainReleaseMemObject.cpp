@@ -1,0 +1,46 @@
+#include "cl/CLRetainReleaseMemObject.h"
+
+#include "ContextGlobal.h"
+
+namespace QV {
+
+const CRTTI CCLRetainMemObject::ms_kRTTI("CCLRetainMemObject", &CCLCommand::ms_kRTTI);
+const CRTTI CCLReleaseMemObject::ms_kRTTI("CCLReleaseMemObject", &CCLCommand::ms_kRTTI);
+
+int CCLRetainMemObject::Record(cl_mem mem) {
+  CCLRetainReleaseT::Record(mem);
+  CContextGlobal::GetInstance().WithMemMap(
+      [mem](CResourceMap& map) { QVResMap_IncrementReferences(&map, mem); });
+  return CL_STATUS_OK;
+}
+
+int CCLReleaseMemObject::Record(cl_mem mem) {
+  CCLRetainReleaseT::Record(mem);
+  CContextGlobal::GetInstance().WithMemMap(
+      [mem](CResourceMap& map) { QVResMap_DecrementReferences(&map, mem); });
+  return CL_STATUS_OK;
+}
+
+int CCLReleaseMemObject::Run(QVProgramType, CContextLocal* context) {
+  CScopedTrace trace(ms_kRTTI.GetName());
+  QV_TRACE("Run", "Run");
+  CCLRun run(ms_kRTTI.GetName(), context);
+  const void* recorded = m_mem;
+  cl_mem live = nullptr;
+  int type = 0;
+  if (!QVResMap_Find(context, m_mem, &live, &type) || (!live && type != 1)) {
+    run.Fail(CL_STATUS_NO_OBJECT, "clMem(%p, 0x0) is null", recorded);
+    return run.Status();
+  }
+  if (!live) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "CCLReleaseMemObject: external clMem(%p, 0x0) is null", recorded);
+    return CL_STATUS_OK;
+  }
+  QV_LOG(QV_LEVEL_INFO, nullptr, "CCLReleaseMemObject: clmem(%p, %p)", recorded,
+         static_cast<void*>(live));
+  if (!run.Check(QV::clReleaseMemObject(live), kCall)) return run.Status();
+  Count(context, m_mem);
+  return CL_STATUS_OK;
+}
+
+}  // namespace QV
