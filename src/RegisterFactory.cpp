@@ -11,11 +11,16 @@
 #include "cl/CLCreateContext.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
+#include "cl/CLEnqueueCopyBufferToImage.h"
+#include "cl/CLEnqueueMapBuffer.h"
 #include "cl/CLEnqueueMarker.h"
 #include "cl/CLEnqueueMarkerWithWaitList.h"
 #include "cl/CLEnqueueMemoryCopy.h"
+#include "cl/CLEnqueueReadBuffer.h"
 #include "cl/CLEnqueueSVMMap.h"
 #include "cl/CLEnqueueSVMUnmap.h"
+#include "cl/CLEnqueueUnmapMemObject.h"
+#include "cl/CLEnqueueWriteBuffer.h"
 #include "cl/CLFinish.h"
 #include "cl/CLFlush.h"
 #include "cl/CLPrepareMemoryCopy.h"
@@ -46,6 +51,11 @@ struct CRegisterFactory {
     CCLSVMFree::RegisterFactory();
     CCLPrepareMemoryCopy::RegisterFactory();
     CCLEnqueueMemoryCopy::RegisterFactory();
+    CCLEnqueueReadBuffer::RegisterFactory();
+    CCLEnqueueWriteBuffer::RegisterFactory();
+    CCLEnqueueMapBuffer::RegisterFactory();
+    CCLEnqueueCopyBufferToImage::RegisterFactory();
+    CCLEnqueueUnmapMemObject::RegisterFactory();
     CCLEnqueueSVMMap::RegisterFactory();
     CCLEnqueueSVMUnmap::RegisterFactory();
     CCLEnqueueMarker::RegisterFactory();
