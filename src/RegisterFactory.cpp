@@ -7,10 +7,13 @@
 #include "Program.h"
 #include "StaticData.h"
 #include "Tensors.h"
+#include "cl/CLBuildProgram.h"
 #include "cl/CLCreateCommandQueue.h"
 #include "cl/CLCreateContext.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
+#include "cl/CLCreateProgramWithBinary.h"
+#include "cl/CLCreateProgramWithSource.h"
 #include "cl/CLEnqueueCopyBufferToImage.h"
 #include "cl/CLEnqueueMapBuffer.h"
 #include "cl/CLEnqueueMarker.h"
@@ -45,6 +48,8 @@ struct CRegisterFactory {
   CRegisterFactory() {
     CCLCreateContext::RegisterFactory();
     CCLCreateCommandQueue::RegisterFactory();
+    CCLCreateProgramWithSource::RegisterFactory();
+    CCLCreateProgramWithBinary::RegisterFactory();
     CCLCreateKernel::RegisterFactory();
     CCLCreateKernelsInProgram::RegisterFactory();
     CCLSVMAlloc::RegisterFactory();
@@ -70,6 +75,7 @@ struct CRegisterFactory {
     CCLRetainCommandQueue::RegisterFactory();
     CCLRetainMemObject::RegisterFactory();
     CCLReleaseMemObject::RegisterFactory();
+    CCLBuildProgram::RegisterFactory();
     CCLRetainProgram::RegisterFactory();
     CCLReleaseProgram::RegisterFactory();
     CCLRetainKernel::RegisterFactory();

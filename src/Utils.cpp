@@ -1,8 +1,10 @@
 #include "Utils.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Log.h"
+#include "Program.h"
 
 namespace {
 
@@ -28,6 +30,42 @@ bool Mismatch(float r, float g) {
 }  // namespace
 
 extern "C" {
+
+VORN_API int QVUtils_DumpCLProgramSources(QVProgram* program, const char* name, const char* prefix) {
+  if (!program || !name || !prefix) return InvalidParameter();
+  const std::string base = std::string(prefix) + name;
+  std::vector<QV::CObject*> all;
+  program->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
+  std::vector<QV::CPointer<QV::CObject>> found;
+  for (QV::CObject* object : all)
+    if (dynamic_cast<QV::CProgramSources*>(object)) found.emplace_back(object);
+  QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateProgramWithSource count = %d", static_cast<int>(found.size()));
+  for (const QV::CPointer<QV::CObject>& object : found) {
+    const auto* sources = dynamic_cast<const QV::CProgramSources*>(object.Get());
+    char handle[32];
+    std::snprintf(handle, sizeof(handle), "%p.cl", sources->GetRecordedProgram());
+    const std::string path = base + handle;
+    QV_LOG(QV_LEVEL_INFO, nullptr, "QVDumpCLProgramSources - %s", path.c_str());
+    FILE* file = std::fopen(path.c_str(), "wt");
+    if (!file) continue;
+    for (const std::string& source : sources->GetSources()) std::fputs(source.c_str(), file);
+    std::fclose(file);
+  }
+  return 0;
+}
+
+VORN_API int QVUtils_MoveCommandsFrom(QVProgram* destination, QVProgram* source, QVCommand* stop) {
+  if (!destination || !source) return InvalidParameter();
+  const int n = source->GetCommandCount();
+  for (int i = 0; i < n; ++i) {
+    QV::CPointer<QV::CCommand> command = source->GetCommand(i);
+    if (!command) continue;
+    if (command.Get() == stop) break;
+    source->DetachCommandAt(i);
+    destination->AttachCommand(command.Get());
+  }
+  return 0;
+}
 
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {
   if (!result || !golden || bytes == 0) return InvalidParameter();

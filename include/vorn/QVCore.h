@@ -25,7 +25,12 @@ VORN_API int QVProgramStack_Push(QVProgram* program);
 VORN_API void QVProgramStack_Pop(void);
 VORN_API QVProgram* QVProgramStack_GetTop(void);
 
-/* Utilities. Compares bytes / 4 floats with a tolerance: 0 when all match, 30 otherwise. */
+/* Utilities. Writes the sources of every program-from-source command of the
+ * tree to prefix + name + "<program handle>.cl". */
+VORN_API int QVUtils_DumpCLProgramSources(QVProgram* program, const char* name, const char* prefix);
+/* Moves the commands of source ahead of stop (all with a null stop) to destination. */
+VORN_API int QVUtils_MoveCommandsFrom(QVProgram* destination, QVProgram* source, QVCommand* stop);
+/* Compares bytes / 4 floats with a tolerance: 0 when all match, 30 otherwise. */
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes);
 
 /* Trace sections. */

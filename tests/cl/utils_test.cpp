@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "CommandTestUtil.h"
+#include "DummyCommand.h"
+#include "Program.h"
+#include "cl/CLCreateProgramWithSource.h"
 #include "vorn/QVCore.h"
 
 using vorn_test::CLogCapture;
@@ -56,4 +66,85 @@ TEST(CompareAsFloatTest, LogsFirstTenValuesAndStopsAtEleventhMismatch) {
   EXPECT_EQ(1, log.Count("Result 10 = 1.000000"));
   EXPECT_EQ(0, log.Count("Result 11 = 1.000000"));
   EXPECT_EQ(0, log.Count("Result is matched!!"));
+}
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+QV::CCLCreateProgramWithSource* SourceCommand(std::vector<const char*> sources, uintptr_t program) {
+  auto* s = new QV::CCLCreateProgramWithSource;
+  s->Record(reinterpret_cast<cl_context>(0x2000), static_cast<cl_uint>(sources.size()), sources.data(), nullptr,
+            reinterpret_cast<cl_program>(program));
+  return s;
+}
+
+}  // namespace
+
+TEST(DumpCLProgramSources, OneFilePerSourceCommandOfTheTree) {
+  char dir[] = "/tmp/vorn-dumpXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string prefix = std::string(dir) + "/";
+  QV::CPointer<QV::CProgram> root(new QV::CProgram), inner(new QV::CProgram);
+  root->AttachCommand(SourceCommand({"kernel A;", "kernel B;"}, 0x5000));
+  root->AttachCommand(inner);
+  inner->AttachCommand(SourceCommand({"kernel C;"}, 0x6000));
+  inner->AttachCommand(SourceCommand({"replaced"}, 0x5000));
+  root->AttachCommand(SourceCommand({"last"}, 0x5000));  // same handle: replaces the file again
+
+  CLogCapture log;
+  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(root, "net", prefix.c_str()));
+  EXPECT_EQ(1, log.Count("CCLCreateProgramWithSource count = 4"));
+  EXPECT_EQ(3, log.Count("QVDumpCLProgramSources - " + prefix + "net0x5000.cl"));
+  EXPECT_EQ("last", FileText(prefix + "net0x5000.cl"));
+  EXPECT_EQ("kernel C;", FileText(prefix + "net0x6000.cl"));
+  std::remove((prefix + "net0x5000.cl").c_str());
+  std::remove((prefix + "net0x6000.cl").c_str());
+
+  QV::CPointer<QV::CProgram> empty(new QV::CProgram);
+  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(empty, "x", "/nonexistent-dir/"));
+  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(root, "x", "/nonexistent-dir/"));  // unopenable: skipped
+  rmdir(dir);
+  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(nullptr, "x", ""));
+  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, nullptr, ""));
+  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, "x", nullptr));
+}
+
+TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
+  auto make = [](int n, std::vector<QV::CCommand*>& out) {
+    QV::CProgram* p = new QV::CProgram;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(new QV::CDummyCommand);
+      p->AttachCommand(out.back());
+    }
+    return p;
+  };
+  struct Case {
+    int stopAt;  // -1: null stop, 9: a command source does not hold
+    int moved;
+  } cases[] = {{-1, 4}, {0, 0}, {2, 2}, {9, 4}};
+  for (const Case& c : cases) {
+    std::vector<QV::CCommand*> commands;
+    QV::CPointer<QV::CProgram> source(make(4, commands)), destination(new QV::CProgram);
+    QV::CPointer<QV::CCommand> foreign(new QV::CDummyCommand);
+    QV::CCommand* stop = c.stopAt < 0 ? nullptr : c.stopAt < 4 ? commands[c.stopAt] : foreign.Get();
+    const int slots = source->GetCommandCount();
+    EXPECT_EQ(0, QVUtils_MoveCommandsFrom(destination, source, stop));
+    EXPECT_EQ(slots, source->GetCommandCount()) << c.stopAt;  // emptied slots stay
+    for (int i = 0; i < 4; ++i) {
+      QV::CProgram* holder = i < c.moved ? destination.Get() : source.Get();
+      EXPECT_EQ(i, holder->GetCommandIndex(commands[i])) << c.stopAt << " " << i;
+      EXPECT_EQ(nullptr, i < c.moved ? source->GetCommand(i).Get() : destination->GetCommand(i).Get());
+    }
+  }
+  QV::CPointer<QV::CProgram> p(new QV::CProgram);
+  CLogCapture log;
+  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(nullptr, p, nullptr));
+  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(p, nullptr, nullptr));
+  EXPECT_EQ(2, log.Count("invalid parameter"));
 }

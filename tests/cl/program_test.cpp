@@ -1,0 +1,293 @@
+// Program commands: record sources, binaries and builds on PoCL, stream them,
+// replay them in a fresh replay context and run the kernel they make.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandTestUtil.h"
+#include "ContextGlobal.h"
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "TextLog.h"
+#include "cl/CLBuildProgram.h"
+#include "cl/CLCreateProgramWithBinary.h"
+#include "cl/CLCreateProgramWithSource.h"
+
+using namespace QV;
+using vorn_test::CLogCapture;
+
+namespace {
+
+const char* kSource = "__kernel void add1(__global int* a) { a[get_global_id(0)] += 1; }";
+
+const cl_context kRecContext = reinterpret_cast<cl_context>(0x2000);
+const cl_program kRecProgram = reinterpret_cast<cl_program>(0x5000);
+const cl_device_id kRecDevice = reinterpret_cast<cl_device_id>(0x1000);
+
+template <class T>
+T* Loaded(const std::unique_ptr<CStream>& stream) {
+  return stream->GetObjectCount() == 1 ? stream->GetObjectAt(0)->As<T>() : nullptr;
+}
+
+class ProgramCommands : public vorn_test::CPoclFixture {
+ protected:
+  void TearDown() override {
+    for (cl_program p : m_kLive) QV::clReleaseProgram(p);
+    CPoclFixture::TearDown();
+  }
+  // A live program from kSource, built when asked.
+  cl_program LiveProgram(bool build) {
+    cl_int err = CL_SUCCESS;
+    cl_program p = QV::clCreateProgramWithSource(m_context, 1, &kSource, nullptr, &err);
+    EXPECT_EQ(CL_SUCCESS, err);
+    m_kLive.push_back(p);
+    if (build) {
+      EXPECT_EQ(CL_SUCCESS, QV::clBuildProgram(p, 1, &m_device, nullptr, nullptr, nullptr));
+    }
+    return p;
+  }
+  // The replayed program under `recorded`, kept for release.
+  cl_program Replayed(cl_program recorded) {
+    cl_program live = QVResMap_Get(&m_kReplay, recorded);
+    if (live) m_kLive.push_back(live);
+    return live;
+  }
+  // Runs add1 of a built program over four ints and expects each raised by one.
+  void ExpectKernelRuns(cl_program program) {
+    cl_int err = CL_SUCCESS;
+    cl_kernel kernel = QV::clCreateKernel(program, "add1", &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    int data[4] = {1, 2, 3, 4};
+    cl_mem buffer = QV::clCreateBuffer(m_context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, sizeof(data), data, &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    QV::clSetKernelArg(kernel, 0, sizeof(buffer), &buffer);
+    size_t global = 4;
+    EXPECT_EQ(CL_SUCCESS, QV::clEnqueueNDRangeKernel(m_queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(CL_SUCCESS, QV::clEnqueueReadBuffer(m_queue, buffer, CL_TRUE, 0, sizeof(data), data, 0, nullptr, nullptr));
+    EXPECT_EQ((std::vector<int>{2, 3, 4, 5}), std::vector<int>(data, data + 4));
+    QV::clReleaseMemObject(buffer);
+    QV::clReleaseKernel(kernel);
+  }
+  std::string Version() const { return DeviceText(CL_DEVICE_VERSION); }
+
+  CContextLocal m_kReplay;
+  std::vector<cl_program> m_kLive;
+};
+
+}  // namespace
+
+TEST(CLCreateProgramWithSource, RecordCopiesEachSource) {
+  const char* strings[] = {"abcdefgh", "second", "third"};
+  const size_t lengths[] = {5, 0, 3};
+  struct Case {
+    cl_uint count;
+    const char** strings;
+    const size_t* lengths;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {3, strings, nullptr, {"abcdefgh", "second", "third"}},
+      {2, strings, lengths, {"abcde", "second"}},
+      {3, strings, lengths, {"abcde", "second", "thi"}},
+      {0, strings, nullptr, {}},
+      {2, nullptr, nullptr, {}},  // not read through
+  };
+  for (const Case& c : cases) {
+    CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
+    EXPECT_EQ(0, s->Record(kRecContext, c.count, c.strings, c.lengths, kRecProgram));
+    EXPECT_EQ(c.sources, s->GetSources());
+    EXPECT_EQ(kRecProgram, s->GetCLProgram());
+    long long expected = s->CCLCommand::GetDiskUsed() + 28;
+    for (const std::string& t : c.sources) expected += 4 + static_cast<long long>(t.size());
+    EXPECT_EQ(expected, s->GetDiskUsed());
+    vorn_test::ExpectSameBytesAfterReload(s);
+  }
+}
+
+TEST(CLProgramCommands, JsonKeysAndCopies) {
+  const char* strings[] = {"src"};
+  CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
+  s->SetName("source");
+  s->Record(kRecContext, 1, strings, nullptr, kRecProgram);
+  CJsonLog json;
+  s->DumpLog(json);
+  std::string text = json.Text();
+  EXPECT_NE(std::string::npos, text.find("\"m_string \" : \"" + Format("%p", static_cast<const void*>(strings[0]))));
+  EXPECT_NE(std::string::npos, text.find("\"m_program\" : \"0x5000\""));
+  EXPECT_EQ(std::string::npos, text.find("\"src\""));  // sources are not logged
+  CPointer<CObject> copy(s->CopyConstructTo());
+  EXPECT_EQ("source", copy->GetName());
+  EXPECT_TRUE(copy->As<CCLCreateProgramWithSource>()->GetSources().empty());
+
+  const unsigned char bin[] = {1, 2, 3};
+  const unsigned char* binaries[] = {bin};
+  const size_t sizes[] = {3};
+  CPointer<CCLCreateProgramWithBinary> b(new CCLCreateProgramWithBinary);
+  b->Record(kRecContext, 1, &kRecDevice, sizes, binaries, kRecProgram);
+  CJsonLog bjson;
+  b->DumpLog(bjson);
+  std::string binaryEntry = Format("%p - 3", static_cast<const void*>(b->GetBinaries()[0].data()));
+  EXPECT_NE(std::string::npos, bjson.Text().find("\"m_binaries\" : \n[\n\"" + binaryEntry + "\""));
+  EXPECT_NE(std::string::npos, bjson.Text().find("\"m_context \" : \"0x2000\""));
+  EXPECT_EQ(b->CCLCommand::GetDiskUsed() + 24 + 8 + 4 + 3, b->GetDiskUsed());
+
+}
+
+TEST_F(ProgramCommands, SourceAndBuildReplayFromTheStream) {
+  cl_program recorded = LiveProgram(false);
+  CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
+  s->Record(m_context, 1, &kSource, nullptr, recorded);
+  CPointer<CCLBuildProgram> b(new CCLBuildProgram);
+  CLogCapture log;
+  EXPECT_EQ(0, b->Record(recorded, 1, &m_device, nullptr));
+  log.Stop();
+  EXPECT_EQ((std::vector<std::string>{Version()}), b->GetDeviceCLVersions());
+  EXPECT_EQ(b->CCLCommand::GetDiskUsed() + 20 + 8 + 4 + static_cast<long long>(Version().size()), b->GetDiskUsed());
+
+  CPointer<CObject> copy(b->CopyConstructTo());
+  CCLBuildProgram* c = copy->As<CCLBuildProgram>();
+  EXPECT_EQ(recorded, c->GetProgram());
+  EXPECT_EQ(1u, c->GetDeviceList().size());
+  EXPECT_TRUE(c->GetDeviceCLVersions().empty());
+
+  auto sLoaded = vorn_test::ExpectRoundTrip(s);
+  auto bLoaded = vorn_test::ExpectRoundTrip(b);
+  ASSERT_NE(nullptr, Loaded<CCLCreateProgramWithSource>(sLoaded));
+  ASSERT_NE(nullptr, Loaded<CCLBuildProgram>(bLoaded));
+  QVResMap_Set(&m_kReplay, m_context, m_context);
+  QVResMap_Set(&m_kReplay, m_device, m_device);
+  ASSERT_EQ(0, Loaded<CCLCreateProgramWithSource>(sLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  cl_program live = Replayed(recorded);
+  ASSERT_NE(nullptr, live);
+  EXPECT_NE(recorded, live);
+  ASSERT_EQ(0, Loaded<CCLBuildProgram>(bLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ("", CContextGlobal::GetInstance().GetProgramBuildOption(live));
+  ExpectKernelRuns(live);
+}
+
+TEST_F(ProgramCommands, SourceToBinaryReplaysWithoutTheCompiler) {
+  cl_program recorded = LiveProgram(true);
+  CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
+  s->Record(m_context, 1, &kSource, nullptr, recorded);
+  CPointer<CCLCreateProgramWithBinary> target(new CCLCreateProgramWithBinary);
+  ASSERT_EQ(0, s->UpdateCLCreateProgramWithBinary(target));
+  size_t size = 0;
+  QV::clGetProgramInfo(recorded, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
+  EXPECT_EQ(m_context, target->GetContext());
+  EXPECT_EQ(recorded, target->GetProgram());
+  EXPECT_EQ(std::vector<cl_device_id>{m_device}, target->GetDeviceList());
+  ASSERT_EQ(1u, target->GetBinaries().size());
+  EXPECT_EQ(size, target->GetBinaries()[0].size());
+
+  auto loaded = vorn_test::ExpectRoundTrip(target);
+  CCLCreateProgramWithBinary* b = Loaded<CCLCreateProgramWithBinary>(loaded);
+  ASSERT_NE(nullptr, b);
+  QVResMap_Set(&m_kReplay, m_context, m_context);
+  QVResMap_Set(&m_kReplay, m_device, m_device);
+  ASSERT_EQ(0, b->Run(QV_PROGRAM_ANY, &m_kReplay));
+  cl_program live = Replayed(recorded);
+  ASSERT_NE(nullptr, live);
+  CPointer<CCLBuildProgram> build(new CCLBuildProgram);
+  {
+    CLogCapture quiet;
+    build->Record(recorded, 0, nullptr, "-cl-fast-relaxed-math");
+  }
+  ASSERT_EQ(0, build->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ("-cl-fast-relaxed-math", CContextGlobal::GetInstance().GetProgramBuildOption(live));
+  ExpectKernelRuns(live);
+}
+
+TEST_F(ProgramCommands, FailedRunsAndTheirMessages) {
+  const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'b', 'i', 'n'};
+  const unsigned char* binaries[] = {junk};
+  const size_t sizes[] = {sizeof(junk)};
+  const char* bad = "__kernel void f( { }";
+
+  CPointer<CCLCreateProgramWithSource> noContext(new CCLCreateProgramWithSource);
+  noContext->Record(kRecContext, 1, &kSource, nullptr, kRecProgram);
+  CPointer<CCLCreateProgramWithBinary> noDevice(new CCLCreateProgramWithBinary);
+  noDevice->Record(m_context, 1, &kRecDevice, sizes, binaries, kRecProgram);
+  CPointer<CCLCreateProgramWithBinary> junkBinary(new CCLCreateProgramWithBinary);
+  junkBinary->Record(m_context, 1, &m_device, sizes, binaries, kRecProgram);
+  CPointer<CCLBuildProgram> noProgram(new CCLBuildProgram);
+  CPointer<CCLCreateProgramWithSource> badSource(new CCLCreateProgramWithSource);
+  CPointer<CCLBuildProgram> badBuild(new CCLBuildProgram);
+  {
+    CLogCapture quiet;
+    noProgram->Record(nullptr, 0, nullptr, nullptr);
+  }
+
+  QVResMap_Set(&m_kReplay, m_context, m_context);
+  QVResMap_Set(&m_kReplay, m_device, m_device);
+  struct Case {
+    CCLCommand* command;
+    int status;
+    std::string message;
+  } cases[] = {
+      {noContext, 20, "CCLCreateProgramWithSource: context is null"},
+      {noDevice, 20, "CCLCreateProgramWithBinary: deviceIDs[i] is null"},
+      {noProgram, 20, "CCLBuildProgram: program is null"},
+  };
+  for (const Case& c : cases) {
+    CLogCapture log;
+    EXPECT_EQ(c.status, c.command->Run(QV_PROGRAM_ANY, &m_kReplay)) << c.message;
+    EXPECT_EQ(1, log.Count(c.message));
+    EXPECT_EQ(1, log.Errors());
+  }
+  EXPECT_FALSE(QVResMap_Find(&m_kReplay, kRecProgram));
+
+  {  // The driver rejects the binary, as a call error or a binary status.
+    CLogCapture log;
+    EXPECT_EQ(24, junkBinary->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateProgramWithBinary: clCreateProgramWithBinary is fail(%d)", CL_INVALID_BINARY)) +
+                     log.Count(Format("CCLCreateProgramWithBinary: clCreateProgramWithBinary binary_status[0] is fail(%d)",
+                                      CL_INVALID_BINARY)));
+    EXPECT_FALSE(QVResMap_Find(&m_kReplay, kRecProgram));
+  }
+  {  // A source that does not compile fails at its build; a build naming an unknown device does not call.
+    cl_program recorded = LiveProgram(false);
+    badSource->Record(m_context, 1, &bad, nullptr, recorded);
+    CPointer<CCLBuildProgram> unknownDevice(new CCLBuildProgram);
+    {
+      CLogCapture quiet;
+      badBuild->Record(recorded, 1, &m_device, nullptr);
+      unknownDevice->Record(recorded, 1, &kRecDevice, nullptr);
+    }
+    ASSERT_EQ(0, badSource->Run(QV_PROGRAM_ANY, &m_kReplay));
+    ASSERT_NE(nullptr, Replayed(recorded));
+    CLogCapture log;
+    EXPECT_EQ(20, unknownDevice->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(24, badBuild->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count("CCLBuildProgram: deviceList is null"));
+    EXPECT_EQ(1, log.Count(Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_BUILD_PROGRAM_FAILURE)));
+  }
+}
+
+TEST_F(ProgramCommands, ProgramRecordedAsZeroIsNotPublished) {
+  CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
+  s->Record(kRecContext, 1, &kSource, nullptr, nullptr);
+  QVResMap_Set(&m_kReplay, kRecContext, m_context);
+  EXPECT_EQ(0, s->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_FALSE(QVResMap_Find(&m_kReplay, static_cast<cl_program>(nullptr)));
+}
+
+TEST_F(ProgramCommands, UpdateToBinaryNeedsALiveProgram) {
+  CPointer<CCLCreateProgramWithBinary> target(new CCLCreateProgramWithBinary);
+  CPointer<CCLCreateProgramWithSource> none(new CCLCreateProgramWithSource);
+  none->Record(m_context, 1, &kSource, nullptr, nullptr);
+  CLogCapture log;
+  EXPECT_EQ(23, none->UpdateCLCreateProgramWithBinary(target));
+  EXPECT_EQ(1, log.Count("CCLCreateProgramWithSource: m_program((nil)) is null"));
+  EXPECT_TRUE(target->GetBinaries().empty());
+}
+
+TEST(CLBuildProgram, RecordOnADeadHandleReportsTheQuery) {
+  CPointer<CCLBuildProgram> b(new CCLBuildProgram);
+  CLogCapture log;
+  EXPECT_EQ(23, b->Record(nullptr, 0, nullptr, "-DX=1"));
+  EXPECT_EQ(1, log.Count(Format("CCLBuildProgram: clGetProgramInfo CL_PROGRAM_NUM_DEVICES is failed(%d)", CL_INVALID_PROGRAM)));
+  EXPECT_EQ(1, log.Count("CCLBuildProgram::Record: GetDeviceCLVersion() is failed(23)"));
+  EXPECT_EQ(1, log.Count("CCLBuildProgram::Record: options(-DX=1)"));
+  EXPECT_EQ("-DX=1", b->GetOptions());
+  vorn_test::ExpectSameBytesAfterReload(b);
+}
