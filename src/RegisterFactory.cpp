@@ -19,6 +19,7 @@
 #include "cl/CLEnqueueMarker.h"
 #include "cl/CLEnqueueMarkerWithWaitList.h"
 #include "cl/CLEnqueueMemoryCopy.h"
+#include "cl/CLEnqueueNDRangeKernel.h"
 #include "cl/CLEnqueueReadBuffer.h"
 #include "cl/CLEnqueueSVMMap.h"
 #include "cl/CLEnqueueSVMUnmap.h"
@@ -63,6 +64,7 @@ struct CRegisterFactory {
     CCLEnqueueUnmapMemObject::RegisterFactory();
     CCLEnqueueSVMMap::RegisterFactory();
     CCLEnqueueSVMUnmap::RegisterFactory();
+    CCLEnqueueNDRangeKernel::RegisterFactory();
     CCLEnqueueMarker::RegisterFactory();
     CCLEnqueueMarkerWithWaitList::RegisterFactory();
     CCLFinish::RegisterFactory();
