@@ -24,6 +24,7 @@ class CCLReleaseMemObject
     : public VORN_CL_RETAIN_RELEASE_BASE(CCLReleaseMemObject, CCLMemField, clReleaseMemObject,
                                          Release, true) {
  public:
+  // The handle name is unused: Run states its own messages.
   VORN_CL_RETAIN_RELEASE_NAMES(clReleaseMemObject, "clMem")
   static const CRTTI ms_kRTTI;
 
