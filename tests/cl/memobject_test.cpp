@@ -1,0 +1,395 @@
+// Memory object commands on PoCL: record real buffers and images, stream,
+// replay in a fresh replay context. PoCL has no clImportMemoryARM, so the
+// imports here fail or import nothing; memobject_scenarios.cpp imports for real.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandTestUtil.h"
+#include "ContextGlobal.h"
+#include "ContextLocal.h"
+#include "JsonLog.h"
+#include "TextLog.h"
+#include "cl/CLCreateBuffer.h"
+#include "cl/CLCreateImage.h"
+#include "cl/CLImportMemory.h"
+
+using namespace QV;
+using vorn_test::CLogCapture;
+
+namespace {
+
+template <class T>
+T Fake(uintptr_t value) {
+  return reinterpret_cast<T>(value);
+}
+
+const cl_context kRecContext = Fake<cl_context>(0x2000);
+const cl_mem kRecMem = Fake<cl_mem>(0x4000);
+
+// The loaded copy of a command after a checked round trip.
+template <class T>
+struct CLoaded {
+  explicit CLoaded(T* command) : m_kStream(vorn_test::ExpectRoundTrip(command)) {}
+  T* operator->() const { return m_kStream->GetObjectAt(0)->template As<T>(); }
+  std::unique_ptr<CStream> m_kStream;
+};
+
+class MemObject : public vorn_test::CPoclFixture {
+ protected:
+  void SetUp() override {
+    CPoclFixture::SetUp();
+    QVResMap_Set(&m_kReplay, kRecContext, m_context);
+  }
+  void TearDown() override {
+    for (const auto& entry : m_kReplay.GetResMap().GetMap())
+      if (entry.second.handle && entry.second.handle != m_context)
+        QV::clReleaseMemObject(static_cast<cl_mem>(entry.second.handle));
+    CPoclFixture::TearDown();
+  }
+  cl_mem Live(cl_mem recorded, int* type = nullptr) { return QVResMap_Get(&m_kReplay, recorded, type); }
+  std::vector<unsigned char> ReadBuffer(cl_mem mem, size_t size) {
+    std::vector<unsigned char> out(size);
+    EXPECT_EQ(CL_SUCCESS, QV::clEnqueueReadBuffer(m_queue, mem, CL_TRUE, 0, size, out.data(), 0, nullptr, nullptr));
+    return out;
+  }
+  size_t MemSize(cl_mem mem) {
+    size_t size = 0;
+    QV::clGetMemObjectInfo(mem, CL_MEM_SIZE, sizeof(size), &size, nullptr);
+    return size;
+  }
+
+  CContextLocal m_kReplay;
+};
+
+std::vector<unsigned char> Pattern(size_t size, unsigned seed) {
+  std::vector<unsigned char> v(size);
+  for (size_t i = 0; i < size; ++i) v[i] = static_cast<unsigned char>(seed + i * 7);
+  return v;
+}
+
+TEST_F(MemObject, BufferRecordedOnHostMemoryIsCreatedOnTheBoundRange) {
+  std::vector<unsigned char> recorded(256), bound = Pattern(256, 3);
+  cl_int err = CL_SUCCESS;
+  cl_mem real = QV::clCreateBuffer(m_context, CL_MEM_USE_HOST_PTR, 128, recorded.data() + 64, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  CCLCreateBuffer* c = new CCLCreateBuffer;
+  EXPECT_EQ(0, c->Record(kRecContext, CL_MEM_USE_HOST_PTR, 128, recorded.data() + 64, real));
+  int globalType = -1;
+  EXPECT_EQ(real, CContextGlobal::GetInstance().WithMemMap(
+                      [&](CResourceMap& map) { return QVResMap_Get(&map, real, &globalType); }));
+  EXPECT_EQ(0, globalType);
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 40, c->GetDiskUsed());
+  CLoaded<CCLCreateBuffer> loaded(c);
+
+  QVBufMap_Set(&m_kReplay, recorded.data(), bound.data(), bound.size());
+  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  int type = -1;
+  cl_mem live = Live(real, &type);
+  ASSERT_NE(nullptr, live);
+  EXPECT_NE(real, live);
+  EXPECT_EQ(0, type);
+  void* host = nullptr;
+  QV::clGetMemObjectInfo(live, CL_MEM_HOST_PTR, sizeof(host), &host, nullptr);
+  EXPECT_EQ(bound.data() + 64, host);
+  EXPECT_EQ(std::vector<unsigned char>(bound.begin() + 64, bound.begin() + 192), ReadBuffer(live, 128));
+  EXPECT_EQ(1, m_kReplay.GetBufMap().GetMap().begin()->second.used);
+
+  // A second run replaces the entry with a new buffer, count 1.
+  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_NE(live, Live(real));
+  EXPECT_EQ(1, m_kReplay.GetResMap().Find(reinterpret_cast<long>(real))->references);
+  QV::clReleaseMemObject(live);
+  QV::clReleaseMemObject(real);
+}
+
+// Working memory without both descriptor callbacks: clCreateBuffer as recorded.
+TEST_F(MemObject, WorkingMemoryWithoutBothCallbacksIsCreatedByTheDriver) {
+  int calls = 0;
+  auto alloc = [&](size_t, void*) { ++calls; return 3; };
+  auto release = [&](int, void*) { ++calls; };
+  const struct {
+    bool alloc, free;
+  } cases[] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.alloc) + std::to_string(k.free));
+    CFunc4Fd callbacks;
+    if (k.alloc) callbacks.alloc_func = alloc;
+    if (k.free) callbacks.free_func = release;
+    m_kReplay.SetFunc4Fd(callbacks);
+    CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
+    c->Record(kRecContext, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR, 64, nullptr, kRecMem);
+    CLogCapture log;
+    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: ptr(%p, nullptr) is null", static_cast<void*>(nullptr))));
+    EXPECT_EQ(1, log.Count("CCLCreateBuffer: WORKING_MEMORY"));
+    int type = -1;
+    cl_mem live = Live(kRecMem, &type);
+    ASSERT_NE(nullptr, live);
+    EXPECT_EQ(0, type);
+    EXPECT_EQ(64u, MemSize(live));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: clmem(%p, %p)", static_cast<void*>(kRecMem),
+                                  static_cast<void*>(live))));
+    QV::clReleaseMemObject(live);
+    QVResMap_Set(&m_kReplay, kRecMem, nullptr);
+  }
+  EXPECT_EQ(0, calls);
+}
+
+// A host pointer outside the bound ranges (or only partly inside one) is
+// dropped; with CL_MEM_USE_HOST_PTR the driver then fails the call.
+TEST_F(MemObject, UntranslatedHostPointerReachesTheDriverAsNull) {
+  std::vector<unsigned char> bound(64);
+  QVBufMap_Set(&m_kReplay, Fake<void*>(0x10000), bound.data(), bound.size());
+  for (uintptr_t recorded : {uintptr_t(0x90000), uintptr_t(0x10020)}) {
+    CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
+    c->Record(kRecContext, CL_MEM_USE_HOST_PTR, 64, Fake<void*>(recorded), kRecMem);
+    CLogCapture log;
+    EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: ptr(%p, nullptr) is null", Fake<void*>(recorded))));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: clCreateBuffer is fail(%d)", CL_INVALID_HOST_PTR)));
+    EXPECT_EQ(1, log.Errors());
+    EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
+  }
+}
+
+// Descriptor path where the platform lacks clImportMemoryARM: the import
+// fails and the descriptor still goes back to the client, once.
+TEST_F(MemObject, FailedWorkingMemoryImportHandsTheDescriptorBack) {
+  std::vector<std::string> calls;
+  CFunc4Fd callbacks;
+  callbacks.alloc_func = [&](size_t size, void*) { calls.push_back("alloc " + std::to_string(size)); return 9; };
+  callbacks.free_func = [&](int fd, void*) { calls.push_back("free " + std::to_string(fd)); };
+  m_kReplay.SetFunc4Fd(callbacks);
+  CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
+  c->Record(kRecContext, CL_MEM_READ_WRITE, 128, nullptr, kRecMem);
+  CLogCapture log;
+  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ((std::vector<std::string>{"alloc 128", "free 9"}), calls);
+  EXPECT_EQ(1, log.Count("CCLCreateBuffer: clImportMemoryARM is fail(-5)"));
+  EXPECT_EQ(1, log.Count("CCLCreateBuffer: Fd - free_func"));
+  EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
+}
+
+TEST_F(MemObject, MissingContextFailsEveryClass) {
+  CPointer<CCLCreateBuffer> buffer(new CCLCreateBuffer);
+  buffer->Record(Fake<cl_context>(0x2100), 0, 64, nullptr, kRecMem);
+  CPointer<CCLCreateImage> image(new CCLCreateImage);
+  image->Record(nullptr, 0, nullptr, nullptr, nullptr, kRecMem);
+  CPointer<CCLImportMemory> import(new CCLImportMemory);
+  import->Record(Fake<cl_context>(0x2100), 0, nullptr, Fake<void*>(0x50), 64, kRecMem);
+  const struct {
+    CCLCommand* command;
+    const char* message;
+  } cases[] = {{buffer.Get(), "CCLCreateBuffer: context is null"},
+               {image.Get(), "CCLCreateImage: context is null"},
+               {import.Get(), "CCLImportMemory: context is null"}};
+  for (const auto& k : cases) {
+    CLogCapture log;
+    EXPECT_EQ(20, k.command->Run(QV_PROGRAM_ANY, &m_kReplay)) << k.message;
+    EXPECT_EQ(1, log.Count(k.message));
+    EXPECT_EQ(1, log.Errors());
+    EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
+  }
+}
+
+const cl_image_format kRGBA8 = {CL_RGBA, CL_UNSIGNED_INT8};
+
+cl_image_desc Image2D(size_t width, size_t height) {
+  cl_image_desc desc = {};
+  desc.image_type = CL_MEM_OBJECT_IMAGE2D;
+  desc.image_width = width;
+  desc.image_height = height;
+  return desc;
+}
+
+TEST_F(MemObject, ImageIsCreatedOnBoundHostMemoryWithoutAnUnpublishedBuffer) {
+  const cl_image_format format = kRGBA8;
+  cl_image_desc desc = Image2D(4, 4);
+  std::vector<unsigned char> recorded(64), bound = Pattern(64, 11);
+  cl_int err = CL_SUCCESS;
+  cl_mem real = QV::clCreateImage(m_context, CL_MEM_COPY_HOST_PTR, &format, &desc, recorded.data(), &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  desc.buffer = Fake<cl_mem>(0x4400);  // never published: the replay passes NULL
+  CCLCreateImage* c = new CCLCreateImage;
+  c->Record(kRecContext, CL_MEM_COPY_HOST_PTR, &format, &desc, recorded.data(), real);
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 108, c->GetDiskUsed());
+  CLoaded<CCLCreateImage> loaded(c);
+
+  QVBufMap_Set(&m_kReplay, recorded.data(), bound.data(), bound.size());
+  CLogCapture log;
+  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(0, log.Errors());
+  EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p, %p)", static_cast<void*>(recorded.data()),
+                                static_cast<void*>(bound.data()))));
+  int type = -1;
+  cl_mem live = Live(real, &type);
+  ASSERT_NE(nullptr, live);
+  EXPECT_EQ(0, type);
+  std::vector<unsigned char> pixels(64);
+  const size_t origin[3] = {0, 0, 0}, region[3] = {4, 4, 1};
+  ASSERT_EQ(CL_SUCCESS, QV::clEnqueueReadImage(m_queue, live, CL_TRUE, origin, region, 0, 0, pixels.data(), 0,
+                                               nullptr, nullptr));
+  EXPECT_EQ(bound, pixels);
+  QV::clReleaseMemObject(real);
+}
+
+TEST_F(MemObject, ImageWithoutHostMemoryAndFailingImage) {
+  const cl_image_format format = kRGBA8;
+  cl_image_desc desc = Image2D(8, 2);
+  CPointer<CCLCreateImage> c(new CCLCreateImage);
+  c->Record(kRecContext, CL_MEM_READ_WRITE, &format, &desc, Fake<void*>(0x7000), kRecMem);
+  {
+    CLogCapture log;
+    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p, nullptr) is null", Fake<void*>(0x7000))));
+    ASSERT_NE(nullptr, Live(kRecMem));
+  }
+  desc.image_width = 0;
+  CPointer<CCLCreateImage> bad(new CCLCreateImage);
+  bad->Record(kRecContext, CL_MEM_READ_WRITE, &format, &desc, nullptr, Fake<cl_mem>(0x4500));
+  cl_int expected = CL_SUCCESS;
+  EXPECT_EQ(nullptr, QV::clCreateImage(m_context, CL_MEM_READ_WRITE, &format, &desc, nullptr, &expected));
+  CLogCapture log;
+  EXPECT_EQ(24, bad->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(1, log.Count(Format("CCLCreateImage: clCreateImage is fail(%d)", expected)));
+  EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4500));
+}
+
+TEST(ImportMemory, PropertyCountAndDmaTest) {
+  const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0, 7, 7};
+  const cl_import_properties_arm host[] = {CL_IMPORT_TYPE_ARM, 0x40B3, 0};
+  const cl_import_properties_arm later[] = {CL_IMPORT_TYPE_PROTECTED_ARM, 1, CL_IMPORT_TYPE_ARM,
+                                            CL_IMPORT_TYPE_DMA_BUF_ARM, -1};
+  const cl_import_properties_arm after[] = {0, CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
+  const struct {
+    const cl_import_properties_arm* list;
+    size_t count;
+    bool dma;
+  } cases[] = {{nullptr, 0, false}, {dma, 3, true}, {host, 3, false}, {later, 5, true}, {after, 1, false}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(k.count, CCLImportMemory::GetPropertyCount(k.list));
+    EXPECT_EQ(k.dma, CCLImportMemory::IsImportDMA(k.list));
+  }
+}
+
+TEST(ImportMemory, RecordStoresPropertiesUpToTheTerminator) {
+  const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0, 7, 7};
+  CPointer<CCLImportMemory> c(new CCLImportMemory);
+  c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, Fake<cl_mem>(0x4600));
+  EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 68, c->GetDiskUsed());
+  vorn_test::ExpectSameBytesAfterReload(c.Get());
+  std::vector<char> payload = vorn_test::PayloadBytes(c.Get());
+  ASSERT_EQ(68u, payload.size());
+  int32_t count = 0;
+  std::memcpy(&count, payload.data() + 16, 4);
+  EXPECT_EQ(3, count);
+
+  CCLImportMemory* none = new CCLImportMemory;
+  none->Record(kRecContext, 0, nullptr, Fake<void*>(0x50), 64, nullptr);
+  EXPECT_EQ(none->CCLCommand::GetDiskUsed() + 44, none->GetDiskUsed());
+  vorn_test::ExpectRoundTrip(none);
+}
+
+// A dma-buf import whose recorded descriptor is not bound imports nothing and
+// marks the memory as unbound external memory.
+TEST_F(MemObject, DmaImportWithoutBoundDescriptorPublishesNullExternal) {
+  const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
+  int unbound = -1;
+  for (bool entry : {false, true}) {
+    CContextLocal replay;
+    QVResMap_Set(&replay, kRecContext, m_context);
+    if (entry) QVResMap_Set(&replay, Fake<void*>(0x50), &unbound, 0);
+    CPointer<CCLImportMemory> c(new CCLImportMemory);
+    c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, kRecMem);
+    CLogCapture log;
+    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
+    void* address = entry ? &unbound : nullptr;
+    EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d) is null", address, -1)));
+    EXPECT_EQ(0, log.Errors());
+    const CResourceMap::_Data* published = replay.GetResMap().Find(0x4000);
+    ASSERT_NE(nullptr, published);
+    EXPECT_EQ(nullptr, published->handle);
+    EXPECT_EQ(1, published->type);
+    EXPECT_EQ(1, published->references);
+  }
+}
+
+TEST_F(MemObject, HostImportNeedsTheMemoryEntry) {
+  std::vector<unsigned char> memory(64);
+  CPointer<CCLImportMemory> c(new CCLImportMemory);
+  c->Record(kRecContext, CL_MEM_READ_WRITE, nullptr, Fake<void*>(0x50), 64, kRecMem);
+  {
+    CLogCapture log;
+    EXPECT_EQ(20, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count("CCLImportMemory: ptr is null"));
+  }
+  // PoCL lacks the entry point: the dispatch function reports -5.
+  QVResMap_Set(&m_kReplay, Fake<void*>(0x50), memory.data());
+  CLogCapture log;
+  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(1, log.Count("CCLImportMemory: clImportMemoryARM is fail(-5)"));
+  EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
+  QVResMap_DecrementReferences(&m_kReplay, Fake<void*>(0x50));  // not a memory object to release
+}
+
+TEST(MemObjectLog, KeysAndValues) {
+  CPointer<CCLCreateBuffer> buffer(new CCLCreateBuffer);
+  buffer->Record(kRecContext, 0x21, (1ull << 32) + 5, Fake<void*>(0x7000), kRecMem);
+  cl_image_format format = {CL_RGBA, CL_FLOAT};
+  cl_image_desc desc = Image2D(17, 0);
+  desc.buffer = Fake<cl_mem>(0x4700);
+  CPointer<CCLCreateImage> image(new CCLCreateImage);
+  image->Record(kRecContext, 0x4, &format, &desc, nullptr, kRecMem);
+  const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
+  CPointer<CCLImportMemory> import(new CCLImportMemory);
+  import->Record(kRecContext, 0x1, dma, Fake<void*>(0x50), 96, kRecMem);
+
+  auto text = [](CObject* o) {
+    CJsonLog json;
+    o->DumpLog(json);
+    return json.Text();
+  };
+  auto has = [](const std::string& t, const std::string& key, const std::string& value) {
+    return t.find("\"" + key + "\" : \"" + value + "\"") != std::string::npos;
+  };
+  const std::string mem = Format("%p", static_cast<void*>(kRecMem));
+  const std::string ctx = Format("%p", static_cast<void*>(kRecContext));
+  std::string b = text(buffer.Get());
+  EXPECT_TRUE(has(b, "DiskUsed", std::to_string(buffer->GetDiskUsed())));
+  EXPECT_TRUE(has(b, "m_context", ctx));
+  EXPECT_TRUE(has(b, "m_flags  ", "0x21"));
+  EXPECT_TRUE(has(b, "m_size   ", "5"));
+  EXPECT_TRUE(has(b, "m_ptr    ", Format("%p", Fake<void*>(0x7000))));
+  EXPECT_TRUE(has(b, "m_clMem  ", mem));
+  std::string i = text(image.Get());
+  EXPECT_TRUE(has(i, "m_flags                               ", "0x4"));
+  EXPECT_TRUE(has(i, "m_image_format.image_channel_data_type", std::to_string(CL_FLOAT)));
+  EXPECT_TRUE(has(i, "m_image_desc.image_type               ", std::to_string(CL_MEM_OBJECT_IMAGE2D)));
+  EXPECT_TRUE(has(i, "m_image_desc.image_width              ", "17"));
+  EXPECT_TRUE(has(i, "m_image_desc.buffer                   ", Format("%p", Fake<void*>(0x4700))));
+  EXPECT_TRUE(has(i, "m_host_ptr                            ", Format("%p", static_cast<void*>(nullptr))));
+  EXPECT_TRUE(has(i, "m_clMem                               ", mem));
+  std::string m = text(import.Get());
+  EXPECT_TRUE(has(m, "m_context", ctx));
+  EXPECT_TRUE(has(m, "m_flags  ", "0x1"));
+  EXPECT_TRUE(has(m, "m_memory ", Format("%p", Fake<void*>(0x50))));
+  EXPECT_TRUE(has(m, "m_size   ", "96"));
+  EXPECT_TRUE(has(m, "m_clMem  ", mem));
+  EXPECT_EQ(std::string::npos, m.find("ropert"));
+}
+
+TEST(MemObjectCopy, CopiesCarryTheNameOnly) {
+  CPointer<CCLCreateBuffer> buffer(new CCLCreateBuffer);
+  buffer->SetName("working");
+  buffer->Record(kRecContext, 0x1, 64, Fake<void*>(0x7000), kRecMem);
+  CPointer<CObject> copy(buffer->CopyConstructTo());
+  EXPECT_EQ("working", copy->GetName());
+  EXPECT_EQ(vorn_test::PayloadBytes(CPointer<CCLCreateBuffer>(new CCLCreateBuffer).Get()),
+            vorn_test::PayloadBytes(copy.Get()));
+}
+
+}  // namespace
