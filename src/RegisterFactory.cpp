@@ -8,8 +8,10 @@
 #include "StaticData.h"
 #include "Tensors.h"
 #include "cl/CLBuildProgram.h"
+#include "cl/CLCreateBuffer.h"
 #include "cl/CLCreateCommandQueue.h"
 #include "cl/CLCreateContext.h"
+#include "cl/CLCreateImage.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
 #include "cl/CLCreateProgramWithBinary.h"
@@ -27,6 +29,7 @@
 #include "cl/CLEnqueueWriteBuffer.h"
 #include "cl/CLFinish.h"
 #include "cl/CLFlush.h"
+#include "cl/CLImportMemory.h"
 #include "cl/CLPrepareMemoryCopy.h"
 #include "cl/CLRetainRelease.h"
 #include "cl/CLRetainReleaseMemObject.h"
@@ -49,12 +52,15 @@ struct CRegisterFactory {
   CRegisterFactory() {
     CCLCreateContext::RegisterFactory();
     CCLCreateCommandQueue::RegisterFactory();
+    CCLCreateBuffer::RegisterFactory();
+    CCLCreateImage::RegisterFactory();
     CCLCreateProgramWithSource::RegisterFactory();
     CCLCreateProgramWithBinary::RegisterFactory();
     CCLCreateKernel::RegisterFactory();
     CCLCreateKernelsInProgram::RegisterFactory();
     CCLSVMAlloc::RegisterFactory();
     CCLSVMFree::RegisterFactory();
+    CCLImportMemory::RegisterFactory();
     CCLPrepareMemoryCopy::RegisterFactory();
     CCLEnqueueMemoryCopy::RegisterFactory();
     CCLEnqueueReadBuffer::RegisterFactory();
