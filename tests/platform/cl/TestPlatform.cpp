@@ -14,11 +14,18 @@
 //   VORN_TESTCL_DEVICE_NAME=text    answer CL_DEVICE_NAME with text
 //   VORN_TESTCL_DEVICE_VERSION=text answer CL_DEVICE_VERSION with text
 //
+// It also offers cl_arm_import_memory, which the loader lacks: a dma-buf
+// import maps the descriptor (any descriptor that mmap takes, such as a
+// memfd) and a host import wraps the memory, both as a CL_MEM_USE_HOST_PTR
+// buffer of the loader; protected imports are accepted as ordinary ones.
+//
 // It never calls an OpenCL function by name: everything goes through the
 // loader opened here. Calls with behaviour of their own are CHandler
 // specialisations below; a call with a handler is exported even when the
 // loader lacks it.
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +71,8 @@ struct CState {
   std::mutex m_kMutex;
   std::vector<cl_context_properties> m_kLastContextProperties;
   std::map<cl_context, CPrintfTarget> m_kPrintfTargets;
+  int m_iImports = 0;
+  TestclImport m_kLastImport = {};
 };
 
 CState& State() {
@@ -271,6 +280,91 @@ struct CHandler<ECLCall::clFinish> {
   }
 };
 
+// cl_arm_import_memory.
+const cl_import_properties_arm kImportTypeHost = 0x40B3;
+
+struct CMapping {
+  void* m_pAddress;
+  size_t m_uiSize;
+};
+
+void CL_CALLBACK Unmap(cl_mem, void* user) {
+  CMapping* mapping = static_cast<CMapping*>(user);
+  munmap(mapping->m_pAddress, mapping->m_uiSize);
+  delete mapping;
+}
+
+template <>
+struct CHandler<ECLCall::clImportMemoryARM> {
+  static constexpr bool kCustom = true;
+  static const cl_mem_flags kHostPointerFlags = CL_MEM_USE_HOST_PTR | CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR;
+
+  static cl_mem Call(cl_context context, cl_mem_flags flags, const cl_import_properties_arm* properties,
+                     void* memory, size_t size, cl_int* errcode_ret) {
+    TestclImport call = {};
+    call.flags = flags;
+    call.memory = memory;
+    call.fd = -1;
+    call.size = size;
+    cl_int status = CL_SUCCESS;
+    cl_mem mem = Import(context, flags, properties, memory, size, call, status);
+    call.status = status;
+    {
+      CState& s = State();
+      std::lock_guard<std::mutex> lock(s.m_kMutex);
+      ++s.m_iImports;
+      s.m_kLastImport = call;
+    }
+    if (errcode_ret) *errcode_ret = status;
+    return mem;
+  }
+
+ private:
+  static cl_mem Import(cl_context context, cl_mem_flags flags, const cl_import_properties_arm* properties,
+                       void* memory, size_t size, TestclImport& call, cl_int& status) {
+    cl_import_properties_arm type = kImportTypeHost;
+    for (size_t i = 0; properties; i += 2) {
+      if (call.propertyCount < TESTCL_IMPORT_PROPERTIES) call.properties[call.propertyCount++] = properties[i];
+      if (properties[i] <= 0) break;
+      if (call.propertyCount < TESTCL_IMPORT_PROPERTIES) call.properties[call.propertyCount++] = properties[i + 1];
+      if (properties[i] == CL_IMPORT_TYPE_ARM)
+        type = properties[i + 1];
+      else if (properties[i] != CL_IMPORT_TYPE_PROTECTED_ARM)
+        return Fail(status, CL_INVALID_PROPERTY);
+    }
+    if ((flags & kHostPointerFlags) || !memory || size == 0) return Fail(status, CL_INVALID_VALUE);
+    if (type == kImportTypeHost) return Wrap(context, flags, memory, size, nullptr, status);
+    if (type != CL_IMPORT_TYPE_DMA_BUF_ARM) return Fail(status, CL_INVALID_VALUE);
+
+    call.fd = *static_cast<const int*>(memory);
+    struct stat info;
+    if (fstat(call.fd, &info) != 0 || info.st_size < 0 || static_cast<size_t>(info.st_size) < size)
+      return Fail(status, CL_INVALID_VALUE);
+    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, call.fd, 0);
+    if (address == MAP_FAILED) return Fail(status, CL_OUT_OF_RESOURCES);
+    return Wrap(context, flags, address, size, new CMapping{address, size}, status);
+  }
+
+  // A buffer of the loader on the memory; a mapping is undone with it.
+  static cl_mem Wrap(cl_context context, cl_mem_flags flags, void* memory, size_t size, CMapping* mapping,
+                     cl_int& status) {
+    cl_mem mem = Real<ECLCall::clCreateBuffer, cl_mem>(context, flags | CL_MEM_USE_HOST_PTR, size, memory, &status);
+    if (mapping && mem &&
+        Real<ECLCall::clSetMemObjectDestructorCallback, cl_int>(mem, &Unmap, static_cast<void*>(mapping)) !=
+            CL_SUCCESS) {
+      Real<ECLCall::clReleaseMemObject, cl_int>(mem);
+      mem = Fail(status, CL_OUT_OF_RESOURCES);
+    }
+    if (mapping && !mem) Unmap(nullptr, mapping);
+    return mem;
+  }
+
+  static cl_mem Fail(cl_int& status, cl_int code) {
+    status = code;
+    return nullptr;
+  }
+};
+
 // Every exported call: the nested call, the failure, or the handler or loader.
 template <ECLCall C, ECallKind K, class R, class... P>
 R Enter(P... args) {
@@ -318,5 +412,12 @@ TESTCL_API size_t testcl_LastContextProperties(cl_context_properties* out, size_
   for (size_t i = 0; i < capacity && i < s.m_kLastContextProperties.size(); ++i)
     out[i] = s.m_kLastContextProperties[i];
   return s.m_kLastContextProperties.size();
+}
+
+TESTCL_API int testcl_LastImport(TestclImport* last) {
+  CState& s = State();
+  std::lock_guard<std::mutex> lock(s.m_kMutex);
+  if (last) *last = s.m_kLastImport;
+  return s.m_iImports;
 }
 }

@@ -6,6 +6,7 @@
 #include <CL/cl.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #define TESTCL_API __attribute__((visibility("default")))
 
@@ -18,6 +19,23 @@ extern "C" {
 // returns how many there are.
 typedef size_t (*TestclLastContextPropertiesFn)(cl_context_properties* out, size_t capacity);
 TESTCL_API size_t testcl_LastContextProperties(cl_context_properties* out, size_t capacity);
+
+// What the last clImportMemoryARM was given and answered.
+#define TESTCL_IMPORT_PROPERTIES 16
+struct TestclImport {
+  cl_mem_flags flags;
+  // The properties with their terminator (the first at most
+  // TESTCL_IMPORT_PROPERTIES of them); count 0 for a null list.
+  intptr_t properties[TESTCL_IMPORT_PROPERTIES];
+  size_t propertyCount;
+  void* memory;
+  int fd;  // the descriptor read from memory for a dma-buf import, else -1
+  size_t size;
+  cl_int status;
+};
+// Number of clImportMemoryARM calls so far; copies the last one to `last`.
+typedef int (*TestclLastImportFn)(TestclImport* last);
+TESTCL_API int testcl_LastImport(TestclImport* last);
 }
 
 #endif
