@@ -13,6 +13,7 @@
 #include "cl/CLBuildProgram.h"
 #include "cl/CLCreateProgramWithBinary.h"
 #include "cl/CLCreateProgramWithSource.h"
+#include "cl/OpenCL.h"
 
 using namespace QV;
 using vorn_test::CLogCapture;
@@ -290,4 +291,54 @@ TEST(CLBuildProgram, RecordOnADeadHandleReportsTheQuery) {
   EXPECT_EQ(1, log.Count("CCLBuildProgram::Record: options(-DX=1)"));
   EXPECT_EQ("-DX=1", b->GetOptions());
   vorn_test::ExpectSameBytesAfterReload(b);
+}
+
+// PoCL never rejects a build with CL_INVALID_BINARY: the build entry is
+// replaced for these runs only; the device versions are the driver's.
+TEST_F(ProgramCommands, InvalidBinaryBuildComparesDeviceVersions) {
+  cl_program recorded = LiveProgram(false);
+  CPointer<CCLBuildProgram> same(new CCLBuildProgram);
+  {
+    CLogCapture quiet;
+    ASSERT_EQ(0, same->Record(recorded, 0, nullptr, nullptr));
+  }
+  std::vector<char> body = vorn_test::CBodyWriter()
+                               .Root("CCLBuildProgram", 0x91)
+                               .U64(reinterpret_cast<uintptr_t>(recorded))
+                               .I32(0)
+                               .Str("")
+                               .I32(1)
+                               .Str("OpenCL 9.9 elsewhere")
+                               .Bytes();
+  CStream stream;
+  ASSERT_EQ(1, stream.Load(body.data(), static_cast<int>(body.size()), 0));
+  CCLBuildProgram* other = stream.GetObjectAt(0)->As<CCLBuildProgram>();
+  ASSERT_NE(nullptr, other);
+  QVResMap_Set(&m_kReplay, recorded, recorded);
+
+  auto& entry = CLSymbols::get().clBuildProgram;
+  auto real = entry;
+  entry = [](cl_program, cl_uint, const cl_device_id*, const char*, void (*)(cl_program, void*), void*) {
+    return static_cast<cl_int>(CL_INVALID_BINARY);
+  };
+  CLogCapture equal;
+  int equalStatus = same->Run(QV_PROGRAM_ANY, &m_kReplay);
+  equal.Stop();
+  CLogCapture differ;
+  int differStatus = other->Run(QV_PROGRAM_ANY, &m_kReplay);
+  differ.Stop();
+  entry = real;
+
+  const std::string failed = Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_INVALID_BINARY);
+  EXPECT_EQ(24, equalStatus);
+  EXPECT_EQ(1, equal.Count(failed));
+  EXPECT_EQ(1, equal.Errors());
+  EXPECT_EQ(24, differStatus);
+  EXPECT_EQ(1, differ.Count(failed));
+  ASSERT_EQ(2, differ.Errors());
+  const std::string message = "CCLBuildProgram: the Device Version is different.\n\tRecord Stage...\n"
+                              "\t\tOpenCL 9.9 elsewhere\n\tPlay Stage...\n\t\t" + Version() + "\n";
+  int found = 0;
+  for (const CLogEntry& e : differ.Stop()) found += e.m_kText.find(": " + message) != std::string::npos;
+  EXPECT_EQ(1, found);
 }
