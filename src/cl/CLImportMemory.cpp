@@ -22,11 +22,12 @@ bool HoldsDMAType(const int64_t* values, size_t count) {
   return false;
 }
 
-// A list the call can read: a loaded list may lack its terminator (or the
-// value of its last key), which then become 0.
-void TerminateList(std::vector<int64_t>& values) {
-  const size_t end = TerminatorIndex(values.data(), values.size());
-  if (end >= values.size()) values.resize(end + 1, 0);
+// The values up to and including the terminator, which a loaded list may
+// lack (its missing values then become 0), so the call reads no further.
+std::vector<int64_t> TerminatedList(const std::vector<int64_t>& values) {
+  std::vector<int64_t> list(values.begin(), values.end());
+  list.resize(TerminatorIndex(values.data(), values.size()) + 1, 0);
+  return list;
 }
 
 }  // namespace
@@ -67,14 +68,13 @@ bool CCLImportMemory::ImportDescriptor(CCLRun& run, cl_context context, cl_mem& 
     mem = nullptr;
     return true;
   }
-  std::vector<int64_t> properties = m_kProperties;
+  std::vector<int64_t> properties = TerminatedList(m_kProperties);
   if (type & 1) {
-    if (!properties.empty()) properties.pop_back();
+    properties.pop_back();
     properties.insert(properties.end(), {CL_IMPORT_TYPE_PROTECTED_ARM, 1, 0});
     QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLImportMemory: Fd - [SecureMode] add PROTECTED properties, total size %d",
            static_cast<int>(properties.size()));
   }
-  TerminateList(properties);
   cl_int err = CL_SUCCESS;
   mem = QV::clImportMemoryARM(context, m_flags, properties.data(), address, static_cast<size_t>(m_size), &err);
   return run.Check(err, "clImportMemoryARM");
@@ -99,8 +99,8 @@ int CCLImportMemory::Run(QVProgramType, CContextLocal* context) {
   } else {
     void* memory = run.Handle(m_memory, "ptr");
     if (run.Failed()) return run.Status();
-    std::vector<int64_t> properties = m_kProperties;
-    if (!properties.empty()) TerminateList(properties);
+    std::vector<int64_t> properties;
+    if (!m_kProperties.empty()) properties = TerminatedList(m_kProperties);
     cl_int err = CL_SUCCESS;
     mem = QV::clImportMemoryARM(liveContext, m_flags, properties.empty() ? nullptr : properties.data(), memory,
                                 static_cast<size_t>(m_size), &err);
