@@ -10,9 +10,6 @@
 
 namespace QV {
 
-// A program's devices or binaries could not be read.
-constexpr int CL_STATUS_PROGRAM_INFO = 23;
-
 // The devices of a live program (CL_PROGRAM_NUM_DEVICES, then
 // CL_PROGRAM_DEVICES). On failure the OpenCL code, with the name of the
 // query that failed in `query`.

@@ -56,6 +56,7 @@ enum ECLStatus {
   CL_STATUS_OK = 0,
   CL_STATUS_NO_OBJECT = 20,    // a recorded handle has no live counterpart
   CL_STATUS_NO_POINTER = 21,   // a recorded host pointer cannot be translated
+  CL_STATUS_PROGRAM_INFO = 23, // a program's devices, binary sizes or binaries cannot be read
   CL_STATUS_CALL_FAILED = 24,  // the OpenCL call failed
   CL_STATUS_MISMATCH = 25,     // device count, name or version mismatch
 };

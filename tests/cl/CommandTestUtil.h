@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "vorn/QVDebug.h"
 
 namespace vorn_test {
+
+// A recorded handle or pointer value that no driver object stands behind.
+template <class T>
+T Fake(uintptr_t value) {
+  return reinterpret_cast<T>(value);
+}
 
 // Captures log lines at every level, quietly, for its lifetime.
 class CLogCapture {

@@ -17,13 +17,9 @@
 using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_device_id kRecDevice = Fake<cl_device_id>(0x1000);
 const cl_context kRecContext = Fake<cl_context>(0x2000);

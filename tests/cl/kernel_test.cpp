@@ -19,6 +19,7 @@
 using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
+using vorn_test::Fake;
 
 namespace {
 
@@ -34,11 +35,6 @@ const char* const kSource =
     "  barrier(CLK_LOCAL_MEM_FENCE);\n"
     "  out[i] = tmp[get_local_size(0) - 1 - i];\n"
     "}\n";
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_program kRecProgram = Fake<cl_program>(0x4000);
 const cl_kernel kRecKernel = Fake<cl_kernel>(0x5000);

@@ -20,13 +20,9 @@ using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
 using vorn_test::Scenario;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_context kRecContext = Fake<cl_context>(0x2000);
 const cl_mem kRecMem = Fake<cl_mem>(0x4000);

@@ -21,13 +21,9 @@
 using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 char* Bytes(void* p) { return static_cast<char*>(p); }
 std::string Ptr(const void* p) { return Format("%p", p); }

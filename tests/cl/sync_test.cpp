@@ -18,13 +18,9 @@
 using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_command_queue kRecQueue = Fake<cl_command_queue>(0x3000);
 const cl_event kRecEvents[] = {Fake<cl_event>(0x7001), Fake<cl_event>(0x7002), Fake<cl_event>(0x7003)};

@@ -24,13 +24,9 @@
 using namespace QV;
 using vorn_test::CBodyWriter;
 using vorn_test::CLogCapture;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_command_queue kRecQueue = Fake<cl_command_queue>(0x3000);
 const cl_mem kRecMem = Fake<cl_mem>(0x4000);

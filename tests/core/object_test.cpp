@@ -110,11 +110,12 @@ TEST(Object, RegistryHoldsTheStreamableClasses) {
       "CMemoryCopy", "CStaticData", "CDynamicData", "CInputTensors", "COutputTensors",
       "CUpdateBool", "CDummyCommand", "CBool"};
   ASSERT_NE(nullptr, CObject::ms_pkFactory);
-  std::set<std::string> known(std::begin(kClasses), std::end(kClasses));
-  known.insert("CObject");
-  for (const auto& entry : *CObject::ms_pkFactory) EXPECT_TRUE(known.count(entry.first)) << entry.first;
-  for (const char* core : {"CObject", "CProgram", "CUpdateBool", "CDummyCommand", "CBool"})
-    EXPECT_TRUE(CObject::ms_pkFactory->count(core)) << core;
+  std::set<std::string> expected(std::begin(kClasses), std::end(kClasses));
+  expected.insert("CObject");
+  std::set<std::string> registered;
+  for (const auto& entry : *CObject::ms_pkFactory) registered.insert(entry.first);
+  EXPECT_EQ(50u, CObject::ms_pkFactory->size());
+  EXPECT_EQ(expected, registered);
   CStream stream;
   EXPECT_EQ(nullptr, CObject::ms_pkFactory->at("CObject")(stream));
   EXPECT_FALSE(CObject::ms_pkFactory->count("CCommand"));
