@@ -37,4 +37,7 @@ typedef struct QVProgram QVProgram;
 typedef struct QVStream QVStream;
 #endif
 
+/* A handle of the handle API: the address of a handle table slot. */
+typedef struct Vorn_Handle_s Vorn_Handle_s;
+
 #endif

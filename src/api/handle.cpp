@@ -1,0 +1,90 @@
+// Handle table of the handle API.
+#include "api/handle.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "Log.h"
+
+// The handle table is the first of the library's start-up initialisers.
+HandleManager _ghVornH __attribute__((init_priority(101)));
+
+namespace {
+// Holds the table's mutex for a scope.
+class CTableLock {
+ public:
+  explicit CTableLock(pthread_mutex_t* mutex) : m_pMutex(mutex) {
+    QV_PTHREAD_CHECK(pthread_mutex_lock(m_pMutex));
+  }
+  ~CTableLock() { QV_PTHREAD_CHECK(pthread_mutex_unlock(m_pMutex)); }
+  CTableLock(const CTableLock&) = delete;
+  CTableLock& operator=(const CTableLock&) = delete;
+
+ private:
+  pthread_mutex_t* m_pMutex;
+};
+}  // namespace
+
+namespace QV {
+
+void CheckPthread(int result, const char* file, int line, const char* call) {
+  if (result == 0 || result == ETIMEDOUT) return;
+  QVDebug_Printf(QV_LEVEL_DEBUG, nullptr, file, static_cast<unsigned long>(line),
+                 "[PTHREAD] %s: %d: %s: %s\n", file, line, call, strerror(result));
+}
+
+}  // namespace QV
+
+HandleManager::HandleManager() {
+  pthread_mutexattr_t attr;
+  QV_PTHREAD_CHECK(pthread_mutexattr_init(&attr));
+  QV_PTHREAD_CHECK(pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE));
+  QV_PTHREAD_CHECK(pthread_mutex_init(&m_stMutex, &attr));
+  pthread_mutexattr_destroy(&attr);
+}
+
+HandleManager::~HandleManager() { QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stMutex)); }
+
+bool HandleManager::isFull() {
+  CTableLock lock(&m_stMutex);
+  return static_cast<unsigned>(m_iUsed) == m_uiSize;
+}
+
+Vorn_Handle_s* HandleManager::createHandleSet() {
+  CTableLock lock(&m_stMutex);
+  for (Vorn_Handle_s& slot : m_handles) {
+    if (slot.self != nullptr) continue;
+    slot.self = &slot;
+    ++m_iUsed;
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "createHandleSet, hOxr(%#X) \n",
+           static_cast<unsigned>(reinterpret_cast<uintptr_t>(&slot)));
+    return &slot;
+  }
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "createHandleSet, handle resource full. \n");
+  return nullptr;
+}
+
+bool HandleManager::isHandleExist(Vorn_Handle_s* handle) {
+  CTableLock lock(&m_stMutex);
+  if (handle == nullptr) return false;
+  for (Vorn_Handle_s& slot : m_handles) {
+    if (&slot == handle) return slot.self == handle;
+  }
+  return false;
+}
+
+void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
+  CTableLock lock(&m_stMutex);
+  if (handle == nullptr) return;
+  for (Vorn_Handle_s& slot : m_handles) {
+    if (slot.self != handle) continue;
+    slot.self = nullptr;
+    slot.ClearCaches();
+    slot.treeNodes.clear();
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "deleteHandleSet, hVorn(%#X) \n",
+           static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
+    --m_iUsed;
+    return;
+  }
+}

@@ -1,0 +1,70 @@
+// Handle table of the handle API: 128 fixed slots, a handle is the address of
+// its slot.
+#ifndef VORN_API_HANDLE_H
+#define VORN_API_HANDLE_H
+
+#include <pthread.h>
+
+#include <utility>
+#include <vector>
+
+namespace QV {
+class CProgram;
+class CContextLocal;
+class CInputTensors;
+class COutputTensors;
+}  // namespace QV
+
+// One handle slot. The tree nodes hold one reference of each program and own
+// each context (null until first needed).
+struct Vorn_Handle_s {
+  Vorn_Handle_s* self = nullptr;
+  std::vector<std::pair<QV::CProgram*, QV::CContextLocal*>> treeNodes;
+  QV::CProgram* cachedProgram = nullptr;
+  QV::CInputTensors* cachedInputs = nullptr;
+  QV::COutputTensors* cachedOutputs = nullptr;
+  void* reserved[2] = {nullptr, nullptr};
+
+  void ClearCaches() {
+    cachedProgram = nullptr;
+    cachedInputs = nullptr;
+    cachedOutputs = nullptr;
+  }
+};
+
+class HandleManager {
+ public:
+  static constexpr unsigned kSlots = 128;
+
+  HandleManager();
+  // Programs still held by handles are not released, contexts not deleted.
+  ~HandleManager();
+  HandleManager(const HandleManager&) = delete;
+  HandleManager& operator=(const HandleManager&) = delete;
+
+  bool isFull();
+  // The first free slot, or null when all are in use.
+  Vorn_Handle_s* createHandleSet();
+  // True only for the address of a slot in use.
+  bool isHandleExist(Vorn_Handle_s* handle);
+  // Frees the slot of handle; nothing for a handle in no slot.
+  void deleteHandleSet(Vorn_Handle_s* handle);
+
+ private:
+  Vorn_Handle_s m_handles[kSlots];
+  unsigned m_uiSize = kSlots;
+  int m_iUsed = 0;
+  pthread_mutex_t m_stMutex;
+};
+
+extern HandleManager _ghVornH;
+
+namespace QV {
+
+// Logs a failed pthread call (anything but 0 and ETIMEDOUT); the caller goes on.
+void CheckPthread(int result, const char* file, int line, const char* call);
+#define QV_PTHREAD_CHECK(call) QV::CheckPthread((call), __FILE__, __LINE__, #call)
+
+}  // namespace QV
+
+#endif

@@ -1,0 +1,17 @@
+#include "api/scope_lock.h"
+
+#include "api/handle.h"
+
+namespace {
+pthread_mutex_t _stMutex = PTHREAD_MUTEX_INITIALIZER;
+}  // namespace
+
+namespace QV {
+
+CScopeLock::CScopeLock() : m_mutScopeLock(&_stMutex) {
+  QV_PTHREAD_CHECK(pthread_mutex_lock(m_mutScopeLock));
+}
+
+CScopeLock::~CScopeLock() { QV_PTHREAD_CHECK(pthread_mutex_unlock(m_mutScopeLock)); }
+
+}  // namespace QV
