@@ -75,6 +75,43 @@ VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int leng
 
 /* ==== Binding, run, settings and driver compatibility ==== */
 
+/* Client dma-buf callbacks of a replay: alloc returns a descriptor of at
+ * least size bytes (negative on failure); free is called once after every
+ * allocation attempt. */
+typedef int (*Vorn_AllocFdFunc)(size_t size, void* user);
+typedef bool (*Vorn_IsProtectedFdFunc)(int fd, void* user);
+typedef void (*Vorn_FreeFdFunc)(int fd, void* user);
+
+/* Binds entry index of the input (type 1) or output (type 2) tensors of
+ * program to new host memory or a dma-buf descriptor for the next runs. */
+VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index,
+                             void* ptr);
+VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int index, int fd,
+                        bool bProtected);
+/* Runs a tree node of the handle by stage (QVProgramType bits). */
+VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program);
+/* Sets the conditions of every program in program's tree to false. */
+VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program);
+
+/* Process-wide settings. */
+VORN_API int Vorn_GetEnable(bool* enable);
+VORN_API int Vorn_SetEnable(bool enable);
+/* Level 0 to 5: shows log levels up to 1 << level. */
+VORN_API int Vorn_SetDebugLevel(int level);
+/* Sets (flag non-zero) or clears control bit (bit mod 32); handle is not used. */
+VORN_API int Vorn_SetControl(Vorn_Handle_s* handle, uint32_t bit, int flag);
+
+/* Per tree node replay options; program null: every tree node. */
+VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t* properties,
+                                           int count, QVProgram* program);
+VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc,
+                             Vorn_IsProtectedFdFunc isProtected, Vorn_FreeFdFunc release,
+                             void* user, QVProgram* program);
+
+/* Whether the devices and driver versions recorded in program's context
+ * commands match the current platform's devices. */
+VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVProgram* program);
+
 VORN_EXTERN_C_END
 
 #endif

@@ -1,0 +1,234 @@
+// Handle API: binding of tensors, staged run, and the process-wide settings.
+#include <cstdint>
+
+#include "Config.h"
+#include "ContextLocal.h"
+#include "Log.h"
+#include "Program.h"
+#include "Tensors.h"
+#include "api/handle.h"
+#include "api/scope_lock.h"
+#include "api/vornRun.h"
+#include "cl/OpenCL.h"
+#include "vorn/vorn.h"
+
+namespace QV {
+
+int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : 18; }
+
+int VornInvalidParameter() {
+  QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+  return 17;
+}
+
+CProgram* VornAsProgram(QVProgram* object) {
+  if (!object) return nullptr;
+  CObject* base = object;
+  if (!base->GetObjectByNameRTTI(nullptr, &CProgram::ms_kRTTI, false)) return nullptr;
+  return base->GetRTTI() == &CProgram::ms_kRTTI ? object : nullptr;
+}
+
+int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out) {
+  if (int status = VornCheckHandle(handle)) return status;
+  if (!object) return VornInvalidParameter();
+  *out = VornAsProgram(object);
+  return *out ? 0 : 19;
+}
+
+}  // namespace QV
+
+namespace {
+
+using QV::VornAsProgram;
+using QV::VornCheckHandle;
+using QV::VornInvalidParameter;
+
+const char* const kBuildVersion = "Vorn-1.0.0.96ea6d0_2020082018";
+
+// The tensors of the first set of class T in the program's tree.
+template <class T>
+T* FindTensors(QV::CProgram* program) {
+  return static_cast<T*>(program->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false));
+}
+
+// Looks up the dynamic data of (type, index) for binding, using and filling
+// the handle's caches; null (after the message) when there is none.
+QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index,
+                              bool useCache, int* status) {
+  *status = 16;
+  QV::CTensorSet* tensors = nullptr;
+  const char* name = nullptr;
+  if (type == E_VORN_HOST_SOURCE_INPUT) {
+    name = "CInputTensors";
+    if (!useCache || !handle->cachedInputs) handle->cachedInputs = FindTensors<QV::CInputTensors>(program);
+    tensors = handle->cachedInputs;
+  } else {
+    name = "COutputTensors";
+    if (!useCache || !handle->cachedOutputs)
+      handle->cachedOutputs = FindTensors<QV::COutputTensors>(program);
+    tensors = handle->cachedOutputs;
+  }
+  if (!tensors) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s not found", name);
+    return nullptr;
+  }
+  QV::CDynamicData* data = tensors->GetData(index);
+  if (!data) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CDynamicData not found, %s order(%d) is incorrect", name, index);
+    return nullptr;
+  }
+  *status = 0;
+  return data;
+}
+
+// The binding both Set functions share, under the scope lock: bind(data)
+// for the tensor entry of (type, index).
+template <class Bind>
+int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index, bool useCache,
+               Bind bind) {
+  QV::CScopeLock lock;
+  if (handle->cachedProgram != program) handle->ClearCaches();
+  if (type == E_VORN_HOST_SOURCE_INPUT || type == E_VORN_HOST_SOURCE_OUTPUT) {
+    int status = 0;
+    QV::CDynamicData* data = FindBinding(handle, program, type, index, useCache, &status);
+    if (!data) return status;
+    bind(data);
+  }
+  handle->cachedProgram = program;
+  return 0;
+}
+
+// The context of a tree node, created when absent.
+template <class Node>
+QV::CContextLocal* ContextOf(Node& node) {
+  if (!node.second) node.second = new QV::CContextLocal;
+  return node.second;
+}
+
+// Applies configure(index, context) to every tree node of program (all when
+// program is null); 26 when none matched.
+template <class Configure>
+int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Configure configure) {
+  int matched = 0;
+  auto& nodes = handle->treeNodes;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (program && nodes[i].first != program) continue;
+    configure(static_cast<int>(i), ContextOf(nodes[i]));
+    ++matched;
+  }
+  return matched ? 0 : 26;
+}
+
+}  // namespace
+
+extern "C" {
+
+VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index, void* ptr) {
+  QV_TRACE("Api", "Vorn_SetHostPtr");
+  if (int status = VornCheckHandle(handle)) return status;
+  if (type > 2 || !ptr) return VornInvalidParameter();
+  QV::CProgram* kProgram = VornAsProgram(program);
+  if (!kProgram) return 19;
+  return BindTensor(handle, kProgram, type, index, true,
+                    [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
+}
+
+VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int index, int fd,
+                        bool bProtected) {
+  QV_TRACE("Api", "Vorn_SetFd");
+  if (int status = VornCheckHandle(handle)) return status;
+  if (type > 2 || fd < 0) return VornInvalidParameter();
+  QV::CProgram* kProgram = VornAsProgram(program);
+  if (!kProgram) return 19;
+  if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
+  if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
+  return BindTensor(handle, kProgram, type, index, false,
+                    [fd, bProtected](QV::CDynamicData* data) { data->SetFd(fd, bProtected); });
+}
+
+VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program) {
+  QV_TRACE("Api", "Vorn_Run");
+  QV::CProgram* kProgram = nullptr;
+  if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", kBuildVersion);
+  if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
+  for (auto& node : handle->treeNodes) {
+    if (node.first != kProgram) continue;
+    return kProgram->Run(static_cast<QVProgramType>(stage), ContextOf(node));
+  }
+  return 16;
+}
+
+VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
+  QV_TRACE("Api", "Vorn_Reset");
+  QV::CProgram* kProgram = nullptr;
+  if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+  std::vector<QV::CObject*> programs;
+  kProgram->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
+  for (QV::CObject* object : programs) static_cast<QV::CProgram*>(object)->ResetUpdateBoolean();
+  return 0;
+}
+
+VORN_API int Vorn_GetEnable(bool* enable) {
+  QV_TRACE("Api", "Vorn_GetEnable");
+  if (!enable) return VornInvalidParameter();
+  *enable = QV::CConfig::GetInstance().m_bRecordEnable;
+  return 0;
+}
+
+VORN_API int Vorn_SetEnable(bool enable) {
+  QV_TRACE("Api", "Vorn_SetEnable");
+  QV::CConfig::GetInstance().m_bRecordEnable = enable;
+  return 0;
+}
+
+VORN_API int Vorn_SetDebugLevel(int level) {
+  QV_TRACE("Api", "Vorn_SetDebugLevel");
+  // Levels 0 to 5 give the masks 0x1 to 0x3f.
+  if (level < 0 || level > 5) return VornInvalidParameter();
+  QVDebug_SetLevel((2UL << level) - 1);
+  return 0;
+}
+
+VORN_API int Vorn_SetControl(Vorn_Handle_s* /*unused*/, uint32_t bit, int flag) {
+  QV_TRACE("Api", "Vorn_SetControl");
+  const uint32_t mask = 1u << (bit % 32);
+  std::atomic<uint32_t>& word = QV::CConfig::GetInstance().m_uiControl;
+  uint32_t now = flag ? (word.fetch_or(mask) | mask) : (word.fetch_and(~mask) & ~mask);
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Set control (0x%x), flags(%u), BIT(flags)(%u)", now, bit, mask);
+  return 0;
+}
+
+VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t* properties, int count,
+                                           QVProgram* program) {
+  QV_TRACE("Api", "Vorn_SetCLContextExtendedProp");
+  if (int status = VornCheckHandle(handle)) return status;
+  if (!properties || count <= 0) return VornInvalidParameter();
+  static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
+  const long* values = reinterpret_cast<const long*>(properties);
+  return ConfigureTreeNodes(handle, program, [values, count](int i, QV::CContextLocal* context) {
+    context->SetCLContextExtendedProp(values, count);
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetCLContextExtendedProp: i(%d), pkContext(%p)", i,
+           static_cast<void*>(context));
+  });
+}
+
+VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc, Vorn_IsProtectedFdFunc isProtected,
+                             Vorn_FreeFdFunc release, void* user, QVProgram* program) {
+  QV_TRACE("Api", "Vorn_SetFunc4Fd");
+  if (int status = VornCheckHandle(handle)) return status;
+  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", kBuildVersion);
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)",
+         static_cast<int>(handle->treeNodes.size()), static_cast<void*>(program));
+  QV::CFunc4Fd callbacks;
+  if (alloc) callbacks.alloc_func = alloc;
+  if (isProtected) callbacks.is_protected_func = isProtected;
+  if (release) callbacks.free_func = release;
+  callbacks.user = user;
+  return ConfigureTreeNodes(handle, program, [&callbacks](int i, QV::CContextLocal* context) {
+    context->SetFunc4Fd(callbacks);
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd: i(%d), pkContext(%p)", i, static_cast<void*>(context));
+  });
+}
+
+}  // extern "C"
