@@ -115,11 +115,14 @@ class NDRange : public vorn_test::CPoclFixture {
     if (out) QVResMap_Set(&ctx, m_out, m_out);
     QVResMap_Set(&ctx, m_in, m_in);
   }
-  // Waits for the worker to write a line to the profile log.
+  // Waits, a bounded number of polls, for the worker to write a line to the profile log.
   static std::string ProfileLine() {
     std::string text;
-    while ((text = CConfig::GetInstance().GetProfileLogText()).find('\n') == std::string::npos)
+    for (int i = 0; i < 1000000; ++i) {
+      text = CConfig::GetInstance().GetProfileLogText();
+      if (text.find('\n') != std::string::npos) break;
       std::this_thread::yield();
+    }
     return text;
   }
 
