@@ -6,32 +6,19 @@
 #include <cstring>
 
 #include "Log.h"
+#include "api/scope_lock.h"
 
 // The handle table is the first of the library's start-up initialisers.
 HandleManager _ghVornH __attribute__((init_priority(101)));
-
-namespace {
-// Holds the table's mutex for a scope.
-class CTableLock {
- public:
-  explicit CTableLock(pthread_mutex_t* mutex) : m_pMutex(mutex) {
-    QV_PTHREAD_CHECK(pthread_mutex_lock(m_pMutex));
-  }
-  ~CTableLock() { QV_PTHREAD_CHECK(pthread_mutex_unlock(m_pMutex)); }
-  CTableLock(const CTableLock&) = delete;
-  CTableLock& operator=(const CTableLock&) = delete;
-
- private:
-  pthread_mutex_t* m_pMutex;
-};
-}  // namespace
 
 namespace QV {
 
 void CheckPthread(int result, const char* file, int line, const char* call) {
   if (result == 0 || result == ETIMEDOUT) return;
+  const char* slash = std::strrchr(file, '/');
+  const char* name = slash ? slash + 1 : file;
   QVDebug_Printf(QV_LEVEL_DEBUG, nullptr, file, static_cast<unsigned long>(line),
-                 "[PTHREAD] %s: %d: %s: %s\n", file, line, call, strerror(result));
+                 "[PTHREAD] %s: %d: %s: %s\n", name, line, call, std::strerror(result));
 }
 
 }  // namespace QV
@@ -47,12 +34,12 @@ HandleManager::HandleManager() {
 HandleManager::~HandleManager() { QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stMutex)); }
 
 bool HandleManager::isFull() {
-  CTableLock lock(&m_stMutex);
+  QV::CScopeLock lock(&m_stMutex);
   return static_cast<unsigned>(m_iUsed) == m_uiSize;
 }
 
 Vorn_Handle_s* HandleManager::createHandleSet() {
-  CTableLock lock(&m_stMutex);
+  QV::CScopeLock lock(&m_stMutex);
   for (Vorn_Handle_s& slot : m_handles) {
     if (slot.self != nullptr) continue;
     slot.self = &slot;
@@ -66,7 +53,7 @@ Vorn_Handle_s* HandleManager::createHandleSet() {
 }
 
 bool HandleManager::isHandleExist(Vorn_Handle_s* handle) {
-  CTableLock lock(&m_stMutex);
+  QV::CScopeLock lock(&m_stMutex);
   if (handle == nullptr) return false;
   for (Vorn_Handle_s& slot : m_handles) {
     if (&slot == handle) return slot.self == handle;
@@ -75,7 +62,7 @@ bool HandleManager::isHandleExist(Vorn_Handle_s* handle) {
 }
 
 void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
-  CTableLock lock(&m_stMutex);
+  QV::CScopeLock lock(&m_stMutex);
   if (handle == nullptr) return;
   for (Vorn_Handle_s& slot : m_handles) {
     if (slot.self != handle) continue;

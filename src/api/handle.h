@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace QV {
+class CObject;
 class CProgram;
 class CContextLocal;
 class CInputTensors;
@@ -16,10 +17,14 @@ class COutputTensors;
 }  // namespace QV
 
 // One handle slot. The tree nodes hold one reference of each program and own
-// each context (null until first needed).
+// each context (null until first needed). A tree node is held as an object:
+// a loaded stream may put any class there, and the functions that act on a
+// tree node check that it is a program.
 struct Vorn_Handle_s {
+  using TreeNode = std::pair<QV::CObject*, QV::CContextLocal*>;
+
   Vorn_Handle_s* self = nullptr;
-  std::vector<std::pair<QV::CProgram*, QV::CContextLocal*>> treeNodes;
+  std::vector<TreeNode> treeNodes;
   QV::CProgram* cachedProgram = nullptr;
   QV::CInputTensors* cachedInputs = nullptr;
   QV::COutputTensors* cachedOutputs = nullptr;

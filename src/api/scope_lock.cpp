@@ -8,7 +8,9 @@ pthread_mutex_t _stMutex = PTHREAD_MUTEX_INITIALIZER;
 
 namespace QV {
 
-CScopeLock::CScopeLock() : m_mutScopeLock(&_stMutex) {
+CScopeLock::CScopeLock() : CScopeLock(&_stMutex) {}
+
+CScopeLock::CScopeLock(pthread_mutex_t* mutex) : m_mutScopeLock(mutex) {
   QV_PTHREAD_CHECK(pthread_mutex_lock(m_mutScopeLock));
 }
 

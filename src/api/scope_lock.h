@@ -7,10 +7,11 @@
 
 namespace QV {
 
-// Holds the scope lock for its scope.
+// Holds a mutex for its scope: by default the scope lock.
 class CScopeLock {
  public:
   CScopeLock();
+  explicit CScopeLock(pthread_mutex_t* mutex);
   ~CScopeLock();
   CScopeLock(const CScopeLock&) = delete;
   CScopeLock& operator=(const CScopeLock&) = delete;
