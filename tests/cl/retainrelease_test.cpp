@@ -386,8 +386,13 @@ TEST(CLRetainReleaseMemObject, UnboundExternalMemoryIsLeftAloneByTheReleaseOnly)
     CLogCapture log;
     EXPECT_EQ(0, release->Run(QV_PROGRAM_ANY, &replay));
     EXPECT_EQ(0, release->Run(QV_PROGRAM_ANY, &replay));
-    EXPECT_EQ(2, log.Count(Format("CCLReleaseMemObject: external clMem(%p, 0x0) is null",
-                                  static_cast<void*>(external))));
+    const std::string warning =
+        Format("CCLReleaseMemObject: external clMem(%p, 0x0) is null", static_cast<void*>(external));
+    EXPECT_EQ(2, log.Count(warning));
+    for (const CLogEntry& e : log.Stop())
+      if (e.m_kText.find(warning) != std::string::npos) {
+        EXPECT_EQ(LOG_WARN, e.m_iPriority);
+      }
     EXPECT_EQ(0, log.Errors());
   }
   EXPECT_EQ(1, References(replay, 0xe1));

@@ -439,12 +439,14 @@ TEST_F(SVM, ProfilingWithoutRecordedEventQueuesJobsAndPublishesNothing) {
   unmap.Record(m_queue, recorded, 0, nullptr, nullptr);
 
   CConfig::GetInstance().ClearProfileLog();
-  CLogCapture log;  // no trace sections here: their errors are expected
+  CLogCapture log;
   CConfig::GetInstance().m_bProfileCL = true;
   EXPECT_EQ(0, map.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
   EXPECT_EQ(0, unmap.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
   CConfig::GetInstance().m_bProfileCL = false;
-  log.Stop();
+  // Each run is one trace section; without a platform trace library its
+  // begin and end each log "not ready".
+  EXPECT_EQ(4, log.Count("Trace function not ready"));
   EXPECT_EQ(2u, m_kReplay.GetResMap().GetMap().size());  // the context and the queue only
 
   std::string text;

@@ -1,18 +1,11 @@
 #include "Samples.h"
+#include "cl/CommandTestUtil.h"
 #include "cl/CLCreateBuffer.h"
 #include "cl/CLCreateImage.h"
 #include "cl/CLImportMemory.h"
 
 using namespace QV;
-
-namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
-
-}  // namespace
+using vorn_test::Fake;
 
 VORN_SAMPLE("CCLCreateBuffer", [] {
   CCLCreateBuffer* c = new CCLCreateBuffer;

@@ -1,19 +1,16 @@
 #include <cstdint>
 
 #include "Samples.h"
+#include "cl/CommandTestUtil.h"
 #include "cl/CLEnqueueSVMMap.h"
 #include "cl/CLEnqueueSVMUnmap.h"
 #include "cl/CLSVMAlloc.h"
 #include "cl/CLSVMFree.h"
 
 using namespace QV;
+using vorn_test::Fake;
 
 namespace {
-
-template <class T>
-T Fake(uintptr_t value) {
-  return reinterpret_cast<T>(value);
-}
 
 const cl_event gs_akWait[] = {Fake<cl_event>(0x5100), Fake<cl_event>(0x5200)};
 
