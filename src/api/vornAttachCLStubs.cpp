@@ -1,0 +1,26 @@
+// The recording functions of the calls that cannot be recorded: one per stub
+// row of the call table, with the parameters of its prototype; none of them
+// reads an argument.
+#include "Log.h"
+#include "cl/OpenCL.h"
+#include "vorn/vornAttachCL.h"
+
+namespace {
+
+int NotImplemented(const char* name) {
+  QV_TRACE("Attach", "%s", name);
+  QV_LOG(QV_LEVEL_WARN, nullptr, "no implementation for recording");
+  return 3;
+}
+
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define VORN_CL_CALL(name, kind, ret, params, args)
+#define VORN_CL_STUB(name, kind, ret, params, args) \
+  extern "C" VORN_API int Vorn_Attach##name VORN_ATTACH_PARAMS_##name {      \
+    return NotImplemented("Vorn_Attach" #name);                            \
+  }
+#include "cl/calls.def"
+#pragma GCC diagnostic pop

@@ -1,0 +1,170 @@
+// The exported OpenCL entry points, one per row of the call table. Each
+// forwards to its dispatch function and returns the platform's result; when a
+// program is on top of the calling thread's stack, a recorded call then goes
+// to its recording function and any other call is logged as not recorded.
+#include <CL/cl.h>
+
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "Log.h"
+#include "cl/OpenCL.h"
+#include "vorn/vorn.h"
+#include "vorn/vornAttachCL.h"
+
+namespace {
+
+using QV::ECallKind;
+using QV::ECLCall;
+
+template <class T>
+constexpr bool kIsCallback =
+    std::is_pointer<T>::value && std::is_function<std::remove_pointer_t<T>>::value;
+
+// Out-parameters the recording functions do not take: error codes, binary
+// statuses and written-back counts.
+template <class T>
+constexpr bool kIsWrittenBack = std::is_same<T, cl_int*>::value || std::is_same<T, cl_uint*>::value;
+
+// Parameter I of call C is not passed on although its type is: the old
+// properties of clSetCommandQueueProperty (cl_ulong*, as are size_t* pitches).
+template <ECLCall C, size_t I>
+constexpr bool kNotPassedOn = false;
+template <>
+constexpr bool kNotPassedOn<ECLCall::clSetCommandQueueProperty, 3> = true;
+
+// The value *p after the call, or T{} for a null pointer.
+template <class T>
+T ValueAt(const T* p) {
+  return p ? *p : T{};
+}
+
+// What parameter I passes on to the recording function: nothing (callbacks,
+// their user data, written-back out-parameters), the value written through it
+// (the event, the image pitches), or itself.
+template <ECLCall C, size_t I, class... P>
+auto PassedOn(const std::tuple<P...>& args) {
+  using Params = std::tuple<P...>;
+  using T = std::tuple_element_t<I, Params>;
+  constexpr bool kUserData = I > 0 && kIsCallback<std::tuple_element_t<(I > 0 ? I - 1 : 0), Params>>;
+  if constexpr (kIsCallback<T> || kUserData || kIsWrittenBack<T> || kNotPassedOn<C, I>)
+    return std::tuple<>();
+  else if constexpr (std::is_same<T, cl_event*>::value || std::is_same<T, size_t*>::value)
+    return std::make_tuple(ValueAt(std::get<I>(args)));
+  else
+    return std::tuple<T>(std::get<I>(args));
+}
+
+// The returned object or pointer goes last; a status does not.
+template <ECallKind K, class R>
+auto PassedResult(R result) {
+  if constexpr (K == ECallKind::OBJECT || K == ECallKind::POINTER)
+    return std::tuple<R>(result);
+  else
+    return std::tuple<>();
+}
+
+// The program on top of the calling thread's stack, or null.
+QVProgram* TopProgram() {
+  QVProgram* top = nullptr;
+  return Vorn_TreeNodeGetTop(&top) == 0 ? top : nullptr;
+}
+
+template <ECLCall C, ECallKind K, class R, class... P, class... A, size_t... I>
+void RecordCall(const char* name, QVProgram* program, int (*attach)(QVProgram*, A...),
+                const std::tuple<P...>& args, const R& result, std::index_sequence<I...>) {
+  auto passed = std::tuple_cat(std::make_tuple(program), PassedOn<C, I>(args)...,
+                               PassedResult<K>(result));
+  static_assert(std::is_same<decltype(passed), std::tuple<QVProgram*, A...>>::value,
+                "the recording function's parameters differ from the call's");
+  if (int status = std::apply(attach, passed))
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "'%s' record failed (%d).", name, status);
+}
+
+// Calls the dispatch function; clSVMFree reaches it only with a pointer.
+template <ECLCall C, class R, class... P>
+R Dispatch(R (*dispatch)(P...), const std::tuple<P...>& args) {
+  if constexpr (C == ECLCall::clSVMFree) {
+    if (std::get<1>(args)) std::apply(dispatch, args);
+  } else {
+    return std::apply(dispatch, args);
+  }
+}
+
+// A recorded entry point.
+template <ECLCall C, ECallKind K, class R, class... P, class... A>
+R Recorded(const char* name, R (*dispatch)(P...), int (*attach)(QVProgram*, A...),
+           const std::tuple<P...>& args) {
+  QV_TRACE("Wrapper", "%s", name);
+  if constexpr (std::is_void<R>::value) {
+    Dispatch<C>(dispatch, args);
+    if (QVProgram* program = TopProgram())
+      RecordCall<C, K>(name, program, attach, args, nullptr, std::index_sequence_for<P...>{});
+  } else {
+    R result = Dispatch<C>(dispatch, args);
+    if (QVProgram* program = TopProgram())
+      RecordCall<C, K>(name, program, attach, args, result, std::index_sequence_for<P...>{});
+    return result;
+  }
+}
+
+// An entry point that is not recorded.
+template <class R, class... P>
+R NotRecorded(const char* name, R (*dispatch)(P...), const std::tuple<P...>& args) {
+  QV_TRACE("Wrapper", "%s", name);
+  R result = std::apply(dispatch, args);
+  if (TopProgram()) QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' will not be implemented in Vorn.", name);
+  return result;
+}
+
+}  // namespace
+
+// Rows whose entry point is written by hand: their Khronos prototype differs
+// from the row (see the call table's header).
+#define VORN_HAND_WRITTEN_clEnqueueWriteBufferRect ~, 1
+#define VORN_SECOND(a, b, ...) b
+#define VORN_EXPAND_SECOND(...) VORN_SECOND(__VA_ARGS__)
+#define VORN_CAT(a, b) VORN_CAT_(a, b)
+#define VORN_CAT_(a, b) a##b
+#define VORN_KEEP_0(...) __VA_ARGS__
+#define VORN_KEEP_1(...)
+#define VORN_GENERATED(name) \
+  VORN_CAT(VORN_KEEP_, VORN_EXPAND_SECOND(VORN_HAND_WRITTEN_##name, 0, ~))
+
+#define VORN_CL_CALL(name, kind, ret, params, args)                                             \
+  VORN_GENERATED(name)(extern "C" VORN_API ret CL_API_CALL name params {                        \
+    return Recorded<ECLCall::name, ECallKind::kind>(#name, &QV::name, &Vorn_Attach##name,       \
+                                                    std::make_tuple args);                      \
+  })
+#define VORN_CL_QUERY(name, kind, ret, params, args)                          \
+  extern "C" VORN_API ret CL_API_CALL name params {                           \
+    return NotRecorded(#name, &QV::name, std::make_tuple args);               \
+  }
+#define VORN_CL_UNRECORDED VORN_CL_QUERY
+#include "cl/calls.def"
+#undef VORN_CL_QUERY
+#undef VORN_CL_UNRECORDED
+
+extern "C" VORN_API cl_int CL_API_CALL clEnqueueWriteBufferRect(
+    cl_command_queue command_queue, cl_mem buffer, cl_bool blocking_write, const size_t* buffer_origin,
+    const size_t* host_origin, const size_t* region, size_t buffer_row_pitch, size_t buffer_slice_pitch,
+    size_t host_row_pitch, size_t host_slice_pitch, const void* ptr, cl_uint num_events_in_wait_list,
+    const cl_event* event_wait_list, cl_event* event) {
+  // The dispatch function takes the host pointer as void*; it only reads it.
+  auto args = std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin,
+                              region, buffer_row_pitch, buffer_slice_pitch, host_row_pitch,
+                              host_slice_pitch, const_cast<void*>(ptr), num_events_in_wait_list,
+                              event_wait_list, event);
+  QV_TRACE("Wrapper", "%s", "clEnqueueWriteBufferRect");
+  cl_int result = std::apply(&QV::clEnqueueWriteBufferRect, args);
+  if (QVProgram* program = TopProgram())
+    RecordCall<ECLCall::clEnqueueWriteBufferRect, ECallKind::STATUS>(
+        "clEnqueueWriteBufferRect", program, &Vorn_AttachclEnqueueWriteBufferRect,
+        std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
+                        buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
+                        num_events_in_wait_list, event_wait_list, event),
+        result, std::index_sequence<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>{});
+  return result;
+}

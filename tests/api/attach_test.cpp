@@ -1,0 +1,293 @@
+// Recording functions called directly, and the entry points' recording step
+// in this process.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "ContextTls.h"
+#include "Program.h"
+#include "cl/CLEnqueueMarkerWithWaitList.h"
+#include "cl/CommandTestUtil.h"
+#include "vorn/QVCore.h"
+#include "vorn/vornAttachCL.h"
+
+namespace {
+
+using vorn_test::CLogCapture;
+using vorn_test::Fake;
+
+// A program of its own, pushed on the calling thread's stack while it lives.
+class CPushed {
+ public:
+  CPushed() : m_pkProgram(new QV::CProgram(QV_PROGRAM_ANY)) { QVProgramStack_Push(m_pkProgram); }
+  ~CPushed() { QVProgramStack_Pop(); }
+  QV::CProgram* operator->() const { return m_pkProgram; }
+  QV::CProgram* Get() const { return m_pkProgram; }
+  // Class names of the commands, in order.
+  std::vector<std::string> Classes() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < m_pkProgram->GetCommandCount(); ++i)
+      if (QV::CCommand* c = m_pkProgram->GetCommand(i)) names.push_back(c->GetRTTIName());
+    return names;
+  }
+
+ private:
+  QV::CPointer<QV::CProgram> m_pkProgram;
+};
+
+// Calls a stub with value-initialised arguments and a null program.
+template <class... A>
+int CallWithDefaults(int (*stub)(QVProgram*, A...)) {
+  return stub(nullptr, A{}...);
+}
+
+TEST(AttachStub, EveryStubLogsAndAnswers3WhateverItsArguments) {
+  struct Stub {
+    const char* name;
+    std::function<int()> call;
+  };
+  std::vector<Stub> stubs;
+#define VORN_CL_CALL(name, kind, ret, params, args)
+#define VORN_CL_STUB(name, kind, ret, params, args) \
+  stubs.push_back({"Vorn_Attach" #name, [] { return CallWithDefaults(&Vorn_Attach##name); }});
+#include "cl/calls.def"
+  ASSERT_EQ(43u, stubs.size());
+  for (const Stub& stub : stubs) {
+    CLogCapture log;
+    EXPECT_EQ(3, stub.call()) << stub.name;
+    EXPECT_EQ(1, log.Count(stub.name)) << stub.name;
+    EXPECT_EQ(1, log.Count("no implementation for recording")) << stub.name;
+  }
+  QV::CProgram program(QV_PROGRAM_ANY);
+  EXPECT_EQ(3, Vorn_AttachclUnloadCompiler(&program));
+  EXPECT_EQ(3, Vorn_AttachclImportMemoryARM(&program, Fake<cl_context>(8), 0, nullptr, nullptr, 0,
+                                            Fake<cl_mem>(16)));
+  EXPECT_EQ(0, program.GetCommandCount());
+}
+
+TEST(AttachRequired, MissingArgumentGives17AndLeavesTheProgramAlone) {
+  cl_device_id device = Fake<cl_device_id>(0x10);
+  cl_context context = Fake<cl_context>(0x20);
+  cl_command_queue queue = Fake<cl_command_queue>(0x30);
+  cl_mem mem = Fake<cl_mem>(0x40);
+  cl_kernel kernel = Fake<cl_kernel>(0x50);
+  int value = 0;
+  void* svm = &value;
+  struct Case {
+    const char* what;
+    std::function<int(QVProgram*)> call;
+  };
+  const Case cases[] = {
+      {"buffer of size 0",
+       [&](QVProgram* p) { return Vorn_AttachclCreateBuffer(p, context, 0, 0, nullptr, mem); }},
+      {"failed buffer",
+       [&](QVProgram* p) { return Vorn_AttachclCreateBuffer(p, context, 0, 16, nullptr, nullptr); }},
+      {"local-memory argument",
+       [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, kernel, 0, 64, nullptr); }},
+      {"argument of size 0",
+       [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, kernel, 0, 0, &value); }},
+      {"SVM flags 0", [&](QVProgram* p) { return Vorn_AttachclSVMAlloc(p, context, 0, 64, 0, svm); }},
+      {"SVM free of null", [&](QVProgram* p) { return Vorn_AttachclSVMFree(p, context, nullptr); }},
+      {"map flags 0",
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueMapBuffer(p, queue, mem, CL_TRUE, 0, 0, 16, 0, nullptr, nullptr, svm);
+       }},
+      {"SVM map flags 0",
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueSVMMap(p, queue, CL_TRUE, 0, svm, 16, 0, nullptr, nullptr);
+       }},
+      {"context of no devices",
+       [&](QVProgram* p) { return Vorn_AttachclCreateContext(p, nullptr, 0, &device, context); }},
+      {"marker without event", [&](QVProgram* p) { return Vorn_AttachclEnqueueMarker(p, queue, nullptr); }},
+      {"launch of dimension 0",
+       [&](QVProgram* p) {
+         size_t global = 4;
+         return Vorn_AttachclEnqueueNDRangeKernel(p, queue, kernel, 0, nullptr, &global, nullptr, 0,
+                                                  nullptr, nullptr);
+       }},
+      {"read into null",
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueReadBuffer(p, queue, mem, CL_TRUE, 0, 16, nullptr, 0, nullptr, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
+    ASSERT_EQ(0, QVProgram_AttachDummyCommand(program));
+    std::vector<QV::CPointer<QV::CCommand>> before;
+    for (int i = 0; i < program->GetCommandCount(); ++i) before.push_back(program->GetCommand(i));
+    CLogCapture log;
+    EXPECT_EQ(17, c.call(program)) << c.what;
+    EXPECT_EQ(1, log.Count("invalid parameter")) << c.what;
+    EXPECT_EQ(1, log.Errors()) << c.what;
+    ASSERT_EQ(static_cast<int>(before.size()), program->GetCommandCount()) << c.what;
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], program->GetCommand(static_cast<int>(i)));
+  }
+  // No program: rejected before anything is read.
+  CLogCapture log;
+  EXPECT_EQ(17, Vorn_AttachclFinish(nullptr, queue));
+  EXPECT_EQ(1, log.Count("invalid parameter"));
+}
+
+class AttachRecord : public vorn_test::CPoclFixture {};
+
+TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
+  cl_device_id device = m_device;
+  cl_context context = m_context;
+  cl_command_queue queue = m_queue;
+  const char* source = "kernel void k() {}";
+  cl_program built = QV::clCreateProgramWithSource(context, 1, &source, nullptr, nullptr);
+  cl_mem buffer = QV::clCreateBuffer(context, CL_MEM_READ_WRITE, 16, nullptr, nullptr);
+  ASSERT_NE(nullptr, built);
+  ASSERT_NE(nullptr, buffer);
+  int host = 0;
+  struct Case {
+    const char* what;
+    const char* rtti;
+    std::function<int(QVProgram*)> call;
+  };
+  const Case cases[] = {
+      {"context without properties", "CCLCreateContext",
+       [&](QVProgram* p) { return Vorn_AttachclCreateContext(p, nullptr, 1, &device, context); }},
+      {"source without lengths", "CCLCreateProgramWithSource",
+       [&](QVProgram* p) {
+         return Vorn_AttachclCreateProgramWithSource(p, context, 1, &source, nullptr, built);
+       }},
+      {"marker with wait list, no event", "CCLEnqueueMarkerWithWaitList",
+       [&](QVProgram* p) { return Vorn_AttachclEnqueueMarkerWithWaitList(p, queue, 0, nullptr, nullptr); }},
+      {"read at offset 0, not blocking, no event", "CCLEnqueueReadBuffer",
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueReadBuffer(p, queue, buffer, CL_FALSE, 0, 4, &host, 0,
+                                               nullptr, nullptr);
+       }},
+      {"finish", "CCLFinish", [&](QVProgram* p) { return Vorn_AttachclFinish(p, queue); }},
+  };
+  for (const Case& c : cases) {
+    QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
+    ASSERT_EQ(0, QVProgram_AttachDummyCommand(program));
+    QV::CPointer<QV::CCommand> first = program->GetCommand(0);
+    EXPECT_EQ(0, c.call(program)) << c.what;
+    std::vector<QV::CCommand*> commands;
+    for (int i = 0; i < program->GetCommandCount(); ++i)
+      if (QV::CCommand* command = program->GetCommand(i)) commands.push_back(command);
+    ASSERT_EQ(2u, commands.size()) << c.what;
+    EXPECT_EQ(first.Get(), commands[0]);
+    EXPECT_STREQ(c.rtti, commands[1]->GetRTTIName()) << c.what;
+    EXPECT_EQ(program.Get(), commands[1]->GetAttachedProgram()) << c.what;
+    EXPECT_EQ(1, commands[1]->GetReferences()) << c.what;
+  }
+  QV::clReleaseMemObject(buffer);
+  QV::clReleaseProgram(built);
+}
+
+// ---- The entry points' recording step, with PoCL ----
+
+class EntryPoints : public vorn_test::CPoclFixture {};
+
+TEST_F(EntryPoints, EmptyStackForwardsAndRecordsNothing) {
+  CLogCapture log;
+  cl_int err = CL_INVALID_VALUE;
+  cl_mem buffer = clCreateBuffer(m_context, CL_MEM_READ_WRITE, 64, nullptr, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  EXPECT_EQ(CL_SUCCESS, clReleaseMemObject(buffer));
+  EXPECT_EQ(1, log.Count("clCreateBuffer"));
+  for (const QV::CLogEntry& e : log.Stop())
+    EXPECT_TRUE(e.m_iPriority != QV::LOG_ERROR && e.m_iPriority != QV::LOG_WARN) << e.m_kText;
+}
+
+TEST_F(EntryPoints, FailuresOfThePlatformOrOfRecordingAreOnlyLogged) {
+  CPushed program;
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  };
+  cl_int err = CL_SUCCESS;
+  cl_kernel noKernel = nullptr;
+  const Case cases[] = {
+      {"failed buffer",
+       [&] {
+         EXPECT_EQ(nullptr, clCreateBuffer(m_context, CL_MEM_READ_WRITE, 0, nullptr, &err));
+         EXPECT_EQ(CL_INVALID_BUFFER_SIZE, err);
+       },
+       "'clCreateBuffer' record failed (17)."},
+      {"local-memory argument of no kernel",
+       [&] { EXPECT_EQ(CL_INVALID_KERNEL, clSetKernelArg(noKernel, 0, 16, nullptr)); },
+       "'clSetKernelArg' record failed (17)."},
+      {"SVM free of null", [&] { clSVMFree(m_context, nullptr); }, "'clSVMFree' record failed (17)."},
+      {"marker without event",
+       [&] { EXPECT_EQ(CL_INVALID_VALUE, clEnqueueMarker(m_queue, nullptr)); },
+       "'clEnqueueMarker' record failed (17)."},
+      {"stub", [&] { clRetainDevice(m_device); }, "'clRetainDevice' record failed (3)."},
+  };
+  for (const Case& c : cases) {
+    CLogCapture log;
+    c.call();
+    EXPECT_EQ(1, log.Count(c.message)) << c.what;
+  }
+  {
+    CLogCapture log;
+    clRetainDevice(m_device);
+    EXPECT_EQ(1, log.Count("no implementation for recording"));
+  }
+  EXPECT_TRUE(program.Classes().empty());
+}
+
+TEST_F(EntryPoints, CallsThatAreNotRecordedSayWhy) {
+  CPushed program;
+  CLogCapture log;
+  char name[128] = {};
+  EXPECT_EQ(CL_SUCCESS, clGetDeviceInfo(m_device, CL_DEVICE_NAME, sizeof(name), name, nullptr));
+  cl_mem buffer = clCreateBuffer(m_context, CL_MEM_READ_WRITE, 64, nullptr, nullptr);
+  EXPECT_EQ(CL_SUCCESS, clSetMemObjectDestructorCallback(buffer, [](cl_mem, void*) {}, nullptr));
+  EXPECT_EQ(1, log.Count("'clGetDeviceInfo' will not be implemented in Vorn."));
+  EXPECT_EQ(1, log.Count("'clSetMemObjectDestructorCallback' will not be implemented in Vorn."));
+  EXPECT_EQ(std::vector<std::string>{"CCLCreateBuffer"}, program.Classes());
+  clReleaseMemObject(buffer);
+}
+
+TEST_F(EntryPoints, EventValueIsRecordedNotThePointer) {
+  CPushed program;
+  cl_event event = nullptr;
+  ASSERT_EQ(CL_SUCCESS, clEnqueueMarkerWithWaitList(m_queue, 0, nullptr, &event));
+  ASSERT_NE(nullptr, event);
+  ASSERT_EQ(CL_SUCCESS, clEnqueueMarkerWithWaitList(m_queue, 0, nullptr, nullptr));
+  ASSERT_EQ(2, static_cast<int>(program.Classes().size()));
+  std::vector<cl_event> recorded;
+  for (int i = 0; i < program->GetCommandCount(); ++i)
+    if (QV::CCommand* c = program->GetCommand(i))
+      recorded.push_back(static_cast<QV::CCLEnqueueMarkerWithWaitList*>(c)->GetEvent());
+  EXPECT_EQ(event, recorded[0]);
+  EXPECT_EQ(nullptr, recorded[1]);
+  clReleaseEvent(event);
+}
+
+// Calls that the platform makes back into the entry points during a
+// forwarded call find the stack switched off.
+TEST_F(EntryPoints, CallsFromInsideAForwardedCallAreNotRecorded) {
+  const char* source = "kernel void k(global int* a) { a[0] = 1; }";
+  cl_program built = QV::clCreateProgramWithSource(m_context, 1, &source, nullptr, nullptr);
+  ASSERT_NE(nullptr, built);
+  CPushed program;
+  struct Seen {
+    std::thread::id thread;
+    bool called = false;
+  } seen;
+  auto notify = [](cl_program p, void* data) {
+    auto* s = static_cast<Seen*>(data);
+    s->called = true;
+    s->thread = std::this_thread::get_id();
+    clRetainProgram(p);
+    clReleaseProgram(p);
+  };
+  ASSERT_EQ(CL_SUCCESS, clBuildProgram(built, 1, &m_device, "", notify, &seen));
+  ASSERT_TRUE(seen.called);
+  ASSERT_EQ(std::this_thread::get_id(), seen.thread);
+  EXPECT_EQ(std::vector<std::string>{"CCLBuildProgram"}, program.Classes());
+  QV::clReleaseProgram(built);
+}
+
+}  // namespace
