@@ -1,0 +1,176 @@
+// Handle API: tree nodes (programs), what they hold, and the thread's program stack.
+#include "Bool.h"
+#include "Config.h"
+#include "ContextTls.h"
+#include "JsonLog.h"
+#include "Log.h"
+#include "MemoryCopy.h"
+#include "Program.h"
+#include "StaticData.h"
+#include "Tensors.h"
+#include "api/vornRun.h"
+#include "cl/CLCreateCommandQueue.h"
+#include "cl/CLCreateContext.h"
+#include "vorn/vorn.h"
+#include "vorn/vornAttachCL.h"
+
+using QV::CProgram;
+using QV::VornAsProgram;
+using QV::VornInvalidParameter;
+
+#define VORN_API_TRACE() QV_TRACE("Api", "%s", __func__)
+
+namespace {
+
+// The first object of exact class T in the program's tree.
+template <class T>
+T* FindFirst(QV::CObject* root) {
+  return static_cast<T*>(root->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false));
+}
+
+// The program tree's first tensors of class T, or new ones attached to it.
+template <class T>
+int AddTensorRecord(CProgram* program, uint32_t id, void* ptr, size_t size) {
+  QV::CPointer<T> tensors = FindFirst<T>(program);
+  if (!tensors) {
+    tensors = new T();
+    if (int status = program->AttachCommand(tensors)) return status;
+  }
+  return tensors->AddRecord(static_cast<int>(id), ptr, size, nullptr);
+}
+
+// Records into program the release of other's first command queue and context.
+int AttachReleases(CProgram* program, CProgram* other) {
+  auto* queue = FindFirst<QV::CCLCreateCommandQueue>(other);
+  if (!queue) return 26;
+  if (int status = Vorn_AttachclReleaseCommandQueue(program, queue->GetCommandQueue())) return status;
+  auto* context = FindFirst<QV::CCLCreateContext>(other);
+  if (!context) return 26;
+  return Vorn_AttachclReleaseContext(program, context->GetContext());
+}
+
+// Guards program by a new condition that starts false, and attaches the
+// command that sets it true.
+int AttachCondition(CProgram* program) {
+  QV::CPointer<QV::CBool> condition = new QV::CBool(false);
+  program->SetBooleanCondition(condition, true);
+  QV::CPointer<QV::CUpdateBool> update = new QV::CUpdateBool(condition, true);
+  return program->AttachCommand(update);
+}
+
+}  // namespace
+
+extern "C" {
+
+VORN_API int Vorn_TreeNodeCreate(int type, QVProgram** out) {
+  VORN_API_TRACE();
+  if (!out) return VornInvalidParameter();
+  *out = new CProgram(static_cast<QVProgramType>(type));
+  (*out)->IncrementReferences();
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
+  VORN_API_TRACE();
+  if (!program) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  p->DecrementReferences();
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
+  VORN_API_TRACE();
+  if (!program || !command) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  return p ? p->AttachCommand(command) : 19;
+}
+
+VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
+  VORN_API_TRACE();
+  if (!program || !command) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  return p ? p->DetachCommand(command) : 19;
+}
+
+VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t id, void* ptr,
+                                        size_t size) {
+  VORN_API_TRACE();
+  if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
+    return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
+  if (type == E_VORN_HOST_SOURCE_OUTPUT)
+    return AddTensorRecord<QV::COutputTensors>(p, id, ptr, size);
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_t size) {
+  VORN_API_TRACE();
+  if (!program || !data || size == 0) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
+  if (int status = p->AttachCommand(staticData)) return status;
+  return staticData->Record(data, size);
+}
+
+VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst, void* src,
+                                         const Vorn_CopyDesc_s* desc) {
+  VORN_API_TRACE();
+  if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  if (type != 0) return 3;
+  QV::CPointer<QV::CMemoryCopy> copy = new QV::CMemoryCopy();
+  if (int status = p->AttachCommand(copy)) return status;
+  return copy->Record(dst, src, desc->copyLength, desc->dstStride, desc->srcStride,
+                      desc->dimension);
+}
+
+VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram* other) {
+  VORN_API_TRACE();
+  if (!program || type > 1 || !other) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  if (type == 0) return AttachReleases(p, other);
+  if (type == 1) return AttachCondition(p);
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
+  VORN_API_TRACE();
+  if (!program) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  if (!path) return VornInvalidParameter();
+  QV::CJsonLog log;
+  p->DumpLog(log);
+  return log.Save(path) ? 0 : 27;
+}
+
+VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
+  VORN_API_TRACE();
+  if (!QV::CConfig::GetInstance().m_bRecordEnable) return 1;
+  if (!program) return VornInvalidParameter();
+  CProgram* p = VornAsProgram(program);
+  if (!p) return 19;
+  QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodePopStack(void) {
+  VORN_API_TRACE();
+  QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+  return 0;
+}
+
+VORN_API int Vorn_TreeNodeGetTop(QVProgram** out) {
+  VORN_API_TRACE();
+  if (!out) return VornInvalidParameter();
+  *out = QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+  return 0;
+}
+
+}  // extern "C"
