@@ -132,6 +132,22 @@ TEST(CLProgramCommands, JsonKeysAndCopies) {
   EXPECT_NE(std::string::npos, bjson.Text().find("\"m_context \" : \"0x2000\""));
   EXPECT_EQ(b->CCLCommand::GetDiskUsed() + 24 + 8 + 4 + 3, b->GetDiskUsed());
 
+  std::vector<char> body = vorn_test::CBodyWriter()
+                               .Root("CCLBuildProgram", 0x92)
+                               .U64(0x5000)
+                               .I32(0)
+                               .Str("-DX=1")
+                               .I32(1)
+                               .Str("OpenCL 3.0 X")
+                               .Bytes();
+  CStream stream;
+  ASSERT_EQ(1, stream.Load(body.data(), static_cast<int>(body.size()), 0));
+  CJsonLog buildJson;
+  stream.GetObjectAt(0)->DumpLog(buildJson);
+  const std::string buildText = buildJson.Text();
+  EXPECT_NE(std::string::npos, buildText.find("\"m_program  \" : \"0x5000\""));
+  EXPECT_NE(std::string::npos, buildText.find("\"m_szOptions\" : \"-DX=1\""));
+  EXPECT_NE(std::string::npos, buildText.find("\"m_deviceCLVersion\" : \n[\n\"OpenCL 3.0 X\""));
 }
 
 TEST_F(ProgramCommands, SourceAndBuildReplayFromTheStream) {
@@ -341,4 +357,39 @@ TEST_F(ProgramCommands, InvalidBinaryBuildComparesDeviceVersions) {
   int found = 0;
   for (const CLogEntry& e : differ.Stop()) found += e.m_kText.find(": " + message) != std::string::npos;
   EXPECT_EQ(1, found);
+}
+
+// A device whose version cannot be read: the build is still recorded, and a
+// replayed CL_INVALID_BINARY reports the failed version query.
+TEST_F(ProgramCommands, UnreadableDeviceVersionGives25) {
+  cl_program recorded = LiveProgram(false);
+  QVResMap_Set(&m_kReplay, recorded, recorded);
+  QVResMap_Set(&m_kReplay, m_device, m_device);
+  CLSymbols& symbols = CLSymbols::get();
+  auto realInfo = symbols.clGetDeviceInfo;
+  auto realBuild = symbols.clBuildProgram;
+  symbols.clGetDeviceInfo = [realInfo](cl_device_id d, cl_device_info what, size_t size, void* value, size_t* ret) {
+    return what == CL_DEVICE_VERSION ? static_cast<cl_int>(CL_INVALID_VALUE) : realInfo(d, what, size, value, ret);
+  };
+  symbols.clBuildProgram = [](cl_program, cl_uint, const cl_device_id*, const char*, void (*)(cl_program, void*),
+                              void*) { return static_cast<cl_int>(CL_INVALID_BINARY); };
+  CPointer<CCLBuildProgram> b(new CCLBuildProgram);
+  CLogCapture recordLog;
+  int recordStatus = b->Record(recorded, 1, &m_device, nullptr);
+  recordLog.Stop();
+  CLogCapture runLog;
+  int runStatus = b->Run(QV_PROGRAM_ANY, &m_kReplay);
+  runLog.Stop();
+  symbols.clGetDeviceInfo = realInfo;
+  symbols.clBuildProgram = realBuild;
+
+  EXPECT_EQ(25, recordStatus);
+  EXPECT_EQ(1, recordLog.Count("CCLBuildProgram::Record: GetDeviceCLVersion() is failed(25)"));
+  EXPECT_TRUE(b->GetDeviceCLVersions().empty());
+  EXPECT_EQ(1u, b->GetDeviceList().size());
+  vorn_test::ExpectSameBytesAfterReload(b);
+  EXPECT_EQ(25, runStatus);
+  EXPECT_EQ(1, runLog.Count(Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_INVALID_BINARY)));
+  EXPECT_EQ(1, runLog.Count("CCLBuildProgram: GetDeviceCLVersion() is failed(25)"));
+  EXPECT_EQ(2, runLog.Errors());
 }
