@@ -23,7 +23,8 @@ int VornInvalidParameter() {
 
 CProgram* VornAsProgram(QVProgram* object) {
   if (!object) return nullptr;
-  CObject* base = object;
+  // Not a conversion: the object may be of any class.
+  CObject* base = reinterpret_cast<CObject*>(object);
   if (!base->GetObjectByNameRTTI(nullptr, &CProgram::ms_kRTTI, false)) return nullptr;
   return base->GetRTTI() == &CProgram::ms_kRTTI ? object : nullptr;
 }
@@ -98,6 +99,9 @@ int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index
   return 0;
 }
 
+// Whether two pointers name one object, whatever their static classes.
+bool SameObject(const void* a, const void* b) { return a == b; }
+
 // The context of a tree node, created when absent.
 template <class Node>
 QV::CContextLocal* ContextOf(Node& node) {
@@ -112,7 +116,7 @@ int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Configure conf
   int matched = 0;
   auto& nodes = handle->treeNodes;
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (program && nodes[i].first != program) continue;
+    if (program && !SameObject(nodes[i].first, program)) continue;
     configure(static_cast<int>(i), ContextOf(nodes[i]));
     ++matched;
   }

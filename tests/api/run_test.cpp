@@ -1,0 +1,393 @@
+// Binding, staged run and settings of the handle API, over a program recorded
+// on PoCL: init creates the objects, execute copies the input through a
+// kernel into the output, end releases them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cl/CommandTestUtil.h"
+#include "Config.h"
+#include "ContextLocal.h"
+#include "Log.h"
+#include "Program.h"
+#include "Tensors.h"
+#include "api/handle.h"
+#include "cl/CLBuildProgram.h"
+#include "cl/CLCreateBuffer.h"
+#include "cl/CLCreateCommandQueue.h"
+#include "cl/CLCreateContext.h"
+#include "cl/CLCreateKernel.h"
+#include "cl/CLCreateProgramWithSource.h"
+#include "cl/CLEnqueueNDRangeKernel.h"
+#include "cl/CLEnqueueReadBuffer.h"
+#include "cl/CLEnqueueWriteBuffer.h"
+#include "cl/CLFinish.h"
+#include "cl/CLRetainRelease.h"
+#include "cl/CLRetainReleaseMemObject.h"
+#include "cl/CLSetKernelArg.h"
+#include "vorn/vorn.h"
+
+using namespace QV;
+using vorn_test::CLogCapture;
+
+namespace {
+
+constexpr int kCount = 16;
+constexpr size_t kBytes = kCount * sizeof(int);
+const char* kSource =
+    "__kernel void scale(__global const int* in, __global int* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = in[i] * 2 + 1;\n"
+    "}\n";
+
+template <class T>
+T* Attach(CProgram* program, T* command) {
+  program->AttachCommand(command);
+  return command;
+}
+
+// Records the program on PoCL once and keeps its saved body (no header).
+class CRecording {
+ public:
+  static const std::vector<char>& Body() {
+    static CRecording ms_kRecording;
+    return ms_kRecording.m_kBody;
+  }
+
+ private:
+  CRecording() {
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    QV::clGetPlatformIDs(1, &platform, nullptr);
+    QV::clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, nullptr);
+    cl_context context = QV::clCreateContext(nullptr, 1, &device, nullptr, nullptr, nullptr);
+    cl_command_queue queue = QV::clCreateCommandQueue(context, device, 0, nullptr);
+    cl_mem in = QV::clCreateBuffer(context, CL_MEM_READ_WRITE, kBytes, nullptr, nullptr);
+    cl_mem out = QV::clCreateBuffer(context, CL_MEM_READ_WRITE, kBytes, nullptr, nullptr);
+    cl_program clProgram = QV::clCreateProgramWithSource(context, 1, &kSource, nullptr, nullptr);
+    QV::clBuildProgram(clProgram, 1, &device, "", nullptr, nullptr);
+    cl_kernel kernel = QV::clCreateKernel(clProgram, "scale", nullptr);
+    std::vector<int> hostIn(kCount), hostOut(kCount);
+
+    CPointer<CProgram> top(new CProgram(QV_PROGRAM_ANY));
+    CProgram* init = Attach(top.Get(), new CProgram(QV_PROGRAM_INIT));
+    Attach(init, new CCLCreateContext)->Record(nullptr, 1, &device, context);
+    Attach(init, new CCLCreateCommandQueue)->Record(context, device, 0, queue);
+    Attach(init, new CCLCreateBuffer)->Record(context, CL_MEM_READ_WRITE, kBytes, nullptr, in);
+    Attach(init, new CCLCreateBuffer)->Record(context, CL_MEM_READ_WRITE, kBytes, nullptr, out);
+    Attach(init, new CCLCreateProgramWithSource)->Record(context, 1, &kSource, nullptr, clProgram);
+    Attach(init, new CCLBuildProgram)->Record(clProgram, 1, &device, "");
+    Attach(init, new CCLCreateKernel)->Record(clProgram, "scale", kernel);
+    QV::clSetKernelArg(kernel, 0, sizeof(cl_mem), &in);
+    QV::clSetKernelArg(kernel, 1, sizeof(cl_mem), &out);
+    Attach(init, new CCLSetKernelArg)->Record(kernel, 0, sizeof(cl_mem), &in);
+    Attach(init, new CCLSetKernelArg)->Record(kernel, 1, sizeof(cl_mem), &out);
+
+    CProgram* exec = Attach(top.Get(), new CProgram(QV_PROGRAM_EXECUTE));
+    Attach(exec, new CInputTensors)->AddRecord(0, hostIn.data(), kBytes, nullptr);
+    Attach(exec, new COutputTensors)->AddRecord(0, hostOut.data(), kBytes, nullptr);
+    Attach(exec, new CCLEnqueueWriteBuffer)->Record(queue, in, CL_TRUE, 0, kBytes, hostIn.data(), 0, nullptr, nullptr);
+    size_t global = kCount;
+    Attach(exec, new CCLEnqueueNDRangeKernel)->Record(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr);
+    Attach(exec, new CCLEnqueueReadBuffer)->Record(queue, out, CL_TRUE, 0, kBytes, hostOut.data(), 0, nullptr, nullptr);
+    Attach(exec, new CCLFinish)->Record(queue);
+
+    CProgram* end = Attach(top.Get(), new CProgram(QV_PROGRAM_END));
+    Attach(end, new CCLReleaseKernel)->Record(kernel);
+    Attach(end, new CCLReleaseProgram)->Record(clProgram);
+    Attach(end, new CCLReleaseMemObject)->Record(in);
+    Attach(end, new CCLReleaseMemObject)->Record(out);
+    Attach(end, new CCLReleaseCommandQueue)->Record(queue);
+    Attach(end, new CCLReleaseContext)->Record(context);
+    m_kBody = vorn_test::SaveBody({top.Get()});
+
+    QV::clReleaseKernel(kernel);
+    QV::clReleaseProgram(clProgram);
+    QV::clReleaseMemObject(in);
+    QV::clReleaseMemObject(out);
+    QV::clReleaseCommandQueue(queue);
+    QV::clReleaseContext(context);
+  }
+
+  std::vector<char> m_kBody;
+};
+
+// A handle holding the recorded program, loaded from its saved bytes.
+class HandleRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<char>& body = CRecording::Body();
+    ASSERT_FALSE(body.empty());
+    ASSERT_EQ(0, Vorn_CreateHandle(&m_handle));
+    ASSERT_EQ(0, Vorn_LoadByBuffer(m_handle, body.data(), static_cast<int>(body.size())));
+    QVObject* node = nullptr;
+    ASSERT_EQ(0, Vorn_GetTreeNode(m_handle, 0, &node));
+    m_program = static_cast<QVProgram*>(node);
+  }
+  void TearDown() override {
+    if (m_handle) Vorn_ReleaseHandle(m_handle);
+  }
+
+  static std::vector<int> Input(int seed) {
+    std::vector<int> v(kCount);
+    for (int i = 0; i < kCount; ++i) v[i] = seed * 100 + i;
+    return v;
+  }
+  static std::vector<int> Expected(const std::vector<int>& in) {
+    std::vector<int> v(in.size());
+    for (size_t i = 0; i < in.size(); ++i) v[i] = in[i] * 2 + 1;
+    return v;
+  }
+  QV::CContextLocal* Context() const { return m_handle->treeNodes[0].second; }
+
+  Vorn_Handle_s* m_handle = nullptr;
+  QVProgram* m_program = nullptr;
+};
+
+TEST_F(HandleRun, InitOnceThenExecuteWithNewInputs) {
+  EXPECT_EQ(nullptr, Context());
+  ASSERT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
+  QV::CContextLocal* context = Context();
+  ASSERT_NE(nullptr, context);
+  size_t objects = context->GetResMap().GetMap().size();
+  EXPECT_GE(objects, 6u);
+
+  for (int round = 1; round <= 3; ++round) {
+    std::vector<int> in = Input(round), out(kCount, -1);
+    ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, in.data()));
+    ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, out.data()));
+    ASSERT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, m_program)) << round;
+    EXPECT_EQ(Expected(in), out) << round;
+    // The context made by the init run serves every execute run.
+    EXPECT_EQ(context, Context());
+    EXPECT_EQ(objects, context->GetResMap().GetMap().size());
+  }
+  // The end stage releases every object; only the device entry stays.
+  EXPECT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_END, m_program));
+  EXPECT_EQ(1u, context->GetResMap().GetMap().size());
+}
+
+TEST_F(HandleRun, BindingCachesTheTensorsOfTheLastProgram) {
+  std::vector<int> a(kCount), b(kCount);
+  ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  EXPECT_EQ(m_program, m_handle->cachedProgram);
+  ASSERT_NE(nullptr, m_handle->cachedInputs);
+  EXPECT_EQ(nullptr, m_handle->cachedOutputs);
+  CDynamicData* input = m_handle->cachedInputs->GetData(0);
+  EXPECT_EQ(a.data(), input->GetHostPtr());
+
+  ASSERT_EQ(0, Vorn_SetFd(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, 7, true));
+  CDynamicData* output = m_handle->cachedOutputs->GetData(0);
+  EXPECT_EQ(7, output->GetFd());
+  EXPECT_TRUE(output->IsProtected());
+
+  // Another program clears the caches; a failed binding leaves the cached program.
+  CPointer<CProgram> other(new CProgram);
+  EXPECT_EQ(16, Vorn_SetHostPtr(m_handle, other.Get(), E_VORN_HOST_SOURCE_INPUT, 0, b.data()));
+  EXPECT_EQ(nullptr, m_handle->cachedInputs);
+  EXPECT_EQ(nullptr, m_handle->cachedOutputs);
+  EXPECT_EQ(a.data(), input->GetHostPtr());
+  // Types other than 1 and 2 bind nothing but make the program the cached one.
+  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, b.data()));
+  EXPECT_EQ(0, Vorn_SetFd(m_handle, other.Get(), -4, 0, 3, false));
+  EXPECT_EQ(other.Get(), m_handle->cachedProgram);
+}
+
+TEST_F(HandleRun, BindingFailures) {
+  std::vector<int> buffer(kCount);
+  CDynamicData* input =
+      static_cast<CInputTensors*>(m_program->GetObjectByNameRTTI(nullptr, &CInputTensors::ms_kRTTI, false))->GetData(0);
+  CPointer<CProgram> empty(new CProgram);
+  CPointer<CInputTensors> notProgram(new CInputTensors);
+  struct Case {
+    const char* what;
+    int status;
+    std::function<int()> call;
+    const char* message;  // expected error line, or null
+  };
+  Vorn_Handle_s* handle = m_handle;
+  QVProgram* program = m_program;
+  void* ptr = buffer.data();
+  const std::vector<Case> cases = {
+      {"bad handle", 18, [&] { return Vorn_SetHostPtr(handle + 1, program, 1, 0, ptr); }, nullptr},
+      {"type 3", 17, [&] { return Vorn_SetHostPtr(handle, program, 3, 0, ptr); }, "invalid parameter"},
+      {"null ptr", 17, [&] { return Vorn_SetHostPtr(handle, program, 1, 0, nullptr); }, "invalid parameter"},
+      {"negative fd", 17, [&] { return Vorn_SetFd(handle, program, 1, 0, -1, false); }, "invalid parameter"},
+      {"null program", 19, [&] { return Vorn_SetHostPtr(handle, nullptr, 1, 0, ptr); }, nullptr},
+      {"not a program", 19,
+       [&] { return Vorn_SetFd(handle, reinterpret_cast<QVProgram*>(notProgram.Get()), 1, 0, 3, false); }, nullptr},
+      {"index 3", 16, [&] { return Vorn_SetHostPtr(handle, program, 1, 3, ptr); },
+       "CDynamicData not found, CInputTensors order(3) is incorrect"},
+      {"output index 1", 16, [&] { return Vorn_SetFd(handle, program, 2, 1, 3, false); },
+       "CDynamicData not found, COutputTensors order(1) is incorrect"},
+      {"no inputs", 16, [&] { return Vorn_SetHostPtr(handle, empty.Get(), 1, 0, ptr); }, "CInputTensors not found"},
+      {"no outputs", 16, [&] { return Vorn_SetFd(handle, empty.Get(), 2, 0, 3, false); }, "COutputTensors not found"},
+  };
+  for (const Case& c : cases) {
+    CLogCapture log;
+    EXPECT_EQ(c.status, c.call()) << c.what;
+    if (c.message) {
+      EXPECT_EQ(1, log.Count(c.message)) << c.what;
+    } else {
+      EXPECT_EQ(0, log.Errors()) << c.what;
+    }
+  }
+  EXPECT_EQ(nullptr, input->GetHostPtr());
+  EXPECT_EQ(-1, input->GetFd());
+}
+
+TEST_F(HandleRun, RunChecksAndLogs) {
+  CPointer<CProgram> outside(new CProgram);
+  CPointer<CInputTensors> notProgram(new CInputTensors);
+  EXPECT_EQ(18, Vorn_Run(nullptr, QV_PROGRAM_EXECUTE, m_program));
+  {
+    CLogCapture log;
+    EXPECT_EQ(17, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, nullptr));
+    EXPECT_EQ(1, log.Count("invalid parameter"));
+  }
+  EXPECT_EQ(19, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, reinterpret_cast<QVProgram*>(notProgram.Get())));
+  {
+    CLogCapture log;
+    EXPECT_EQ(16, Vorn_Run(m_handle, QV_PROGRAM_ANY, outside.Get()));
+    EXPECT_EQ(1, log.Count("Vorn_Run"));
+    EXPECT_EQ(1, log.Count("LIBRARY_BUILD_VERSION (Vorn-1.0.0.96ea6d0_2020082018)"));
+  }
+  // A stage the program's children do not have runs nothing but makes the context.
+  EXPECT_EQ(0, Vorn_Run(m_handle, 8, m_program));
+  EXPECT_NE(nullptr, Context());
+  EXPECT_TRUE(Context()->GetResMap().GetMap().empty());
+}
+
+TEST_F(HandleRun, ResetSetsEveryConditionFalse) {
+  CProgram* top = m_program;
+  CPointer<CBool> outer(new CBool), inner(new CBool);
+  outer->Set(true);
+  inner->Set(true);
+  top->SetBooleanCondition(outer, true);
+  CProgram* child = static_cast<CProgram*>(top->GetCommand(1).Get());
+  child->SetBooleanCondition(inner, true);
+  EXPECT_EQ(0, Vorn_Reset(m_handle, m_program));
+  EXPECT_FALSE(outer->Get());
+  EXPECT_FALSE(inner->Get());
+  // A program whose condition is false runs nothing.
+  EXPECT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
+  EXPECT_TRUE(Context()->GetResMap().GetMap().empty());
+  EXPECT_EQ(17, Vorn_Reset(m_handle, nullptr));
+  EXPECT_EQ(18, Vorn_Reset(nullptr, m_program));
+}
+
+TEST_F(HandleRun, ExtendedPropertiesPerTreeNode) {
+  CPointer<CProgram> second(new CProgram);
+  second->IncrementReferences();  // the handle's reference
+  ASSERT_EQ(0, Vorn_InsertTreeNode(m_handle, second.Get()));
+  const int64_t open[] = {0x40B0, 5};
+  const int64_t closed[] = {0x40B1, 6, 0};
+
+  EXPECT_EQ(0, Vorn_SetCLContextExtendedProp(m_handle, open, 2, second.Get()));
+  EXPECT_EQ(nullptr, m_handle->treeNodes[0].second);
+  ASSERT_NE(nullptr, m_handle->treeNodes[1].second);
+  EXPECT_EQ((std::vector<long>{0x40B0, 5, 0}), m_handle->treeNodes[1].second->GetCLContextExtendedProp());
+
+  EXPECT_EQ(0, Vorn_SetCLContextExtendedProp(m_handle, closed, 3, nullptr));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ((std::vector<long>{0x40B1, 6, 0}), m_handle->treeNodes[i].second->GetCLContextExtendedProp()) << i;
+
+  CPointer<CProgram> outside(new CProgram);
+  EXPECT_EQ(26, Vorn_SetCLContextExtendedProp(m_handle, open, 2, outside.Get()));
+  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, nullptr, 2, nullptr));
+  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, open, 0, nullptr));
+  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, open, -1, nullptr));
+  EXPECT_EQ(18, Vorn_SetCLContextExtendedProp(nullptr, open, 2, nullptr));
+}
+
+struct CCallbackLog {
+  std::vector<std::string> calls;
+};
+int AllocCallback(size_t size, void* user) {
+  static_cast<CCallbackLog*>(user)->calls.push_back("alloc " + std::to_string(size));
+  return 42;
+}
+void FreeCallback(int fd, void* user) {
+  static_cast<CCallbackLog*>(user)->calls.push_back("free " + std::to_string(fd));
+}
+
+TEST_F(HandleRun, DescriptorCallbacksPerTreeNode) {
+  CCallbackLog client;
+  {
+    CLogCapture log;
+    EXPECT_EQ(0, Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, nullptr));
+    EXPECT_EQ(1, log.Count("LIBRARY_BUILD_VERSION (Vorn-1.0.0.96ea6d0_2020082018)"));
+    EXPECT_EQ(1, log.Count(Format("Vorn_SetFunc4Fd: i(0), pkContext(%p)", static_cast<void*>(Context()))));
+  }
+  CFunc4Fd& callbacks = Context()->GetFunc4Fd();
+  ASSERT_TRUE(callbacks.alloc_func);
+  EXPECT_FALSE(callbacks.is_protected_func);
+  ASSERT_TRUE(callbacks.free_func);
+  EXPECT_EQ(&client, callbacks.user);
+  EXPECT_EQ(42, callbacks.alloc_func(64, callbacks.user));
+  callbacks.free_func(42, callbacks.user);
+  EXPECT_EQ((std::vector<std::string>{"alloc 64", "free 42"}), client.calls);
+
+  CPointer<CProgram> outside(new CProgram);
+  EXPECT_EQ(26, Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, outside.Get()));
+  EXPECT_EQ(18, Vorn_SetFunc4Fd(nullptr, AllocCallback, nullptr, FreeCallback, &client, nullptr));
+  Vorn_Handle_s* empty = nullptr;
+  ASSERT_EQ(0, Vorn_CreateHandle(&empty));
+  EXPECT_EQ(26, Vorn_SetFunc4Fd(empty, nullptr, nullptr, nullptr, nullptr, nullptr));
+  Vorn_ReleaseHandle(empty);
+}
+
+// Process-wide settings, restored after each case.
+class Settings : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    CConfig::GetInstance().m_bRecordEnable = m_bEnable;
+    CConfig::GetInstance().m_uiControl = m_uiControl;
+    QVDebug_SetLevel(m_ulMask);
+  }
+  bool m_bEnable = CConfig::GetInstance().m_bRecordEnable;
+  uint32_t m_uiControl = CConfig::GetInstance().m_uiControl;
+  unsigned long m_ulMask = QV::GetDebugMask();
+};
+
+TEST_F(Settings, Enable) {
+  bool enable = true;
+  ASSERT_EQ(0, Vorn_SetEnable(false));
+  ASSERT_EQ(0, Vorn_GetEnable(&enable));
+  EXPECT_FALSE(enable);
+  ASSERT_EQ(0, Vorn_SetEnable(true));
+  ASSERT_EQ(0, Vorn_GetEnable(&enable));
+  EXPECT_TRUE(enable);
+  EXPECT_EQ(17, Vorn_GetEnable(nullptr));
+}
+
+TEST_F(Settings, DebugLevel) {
+  const struct {
+    int level;
+    int status;
+    unsigned long mask;
+  } cases[] = {{0, 0, 0x1}, {2, 0, 0x7}, {5, 0, 0x3f}, {6, 17, 0x3f}, {-1, 17, 0x3f}, {40, 17, 0x3f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.status, Vorn_SetDebugLevel(c.level)) << c.level;
+    EXPECT_EQ(c.mask, QV::GetDebugMask()) << c.level;
+  }
+}
+
+TEST_F(Settings, ControlBits) {
+  CConfig::GetInstance().m_uiControl = 0x10;
+  {
+    CLogCapture log;
+    EXPECT_EQ(0, Vorn_SetControl(nullptr, 33, 1));
+    EXPECT_EQ(1, log.Count("Set control (0x12), flags(33), BIT(flags)(2)"));
+  }
+  EXPECT_EQ(0, Vorn_SetControl(nullptr, 2, 5));
+  EXPECT_EQ(0x16u, CConfig::GetInstance().m_uiControl.load());
+  EXPECT_EQ(0, Vorn_SetControl(nullptr, 4, 0));
+  EXPECT_EQ(0, Vorn_SetControl(nullptr, 31, 1));
+  EXPECT_EQ(0x80000006u, CConfig::GetInstance().m_uiControl.load());
+}
+
+}  // namespace
