@@ -1,0 +1,137 @@
+/* Record once, replay many times.
+ *
+ * The application below drives a small OpenCL kernel (out = 2 * in + 1) while
+ * Vorn records: set-up calls into an initialisation program, the per-frame
+ * calls into an execution program whose input and output are tensors. The
+ * programs are saved to a file, loaded into a new handle, set up once and then
+ * run again and again on fresh host buffers, without the application's
+ * OpenCL code.
+ *
+ *   record_replay [file]        (default: record_replay.vorn)
+ */
+#include <CL/cl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vorn/vorn.h"
+
+#define N 1024
+
+static const char* kSource =
+    "__kernel void affine(__global const float* in, __global float* out) {\n"
+    "  size_t i = get_global_id(0);\n"
+    "  out[i] = 2.0f * in[i] + 1.0f;\n"
+    "}\n";
+
+#define CHECK(what, expr)                                           \
+  do {                                                              \
+    int status_ = (int)(expr);                                      \
+    if (status_ != 0) {                                             \
+      fprintf(stderr, "%s failed (%d)\n", what, status_);           \
+      exit(1);                                                      \
+    }                                                               \
+  } while (0)
+
+/* The application's own OpenCL code, recorded while its programs are pushed. */
+static void RecordApplication(QVProgram* init, QVProgram* exec, float* in, float* out) {
+  cl_platform_id platform;
+  cl_device_id device;
+  cl_int err = 0;
+  size_t size = N * sizeof(float), global = N;
+
+  CHECK("push init", Vorn_TreeNodePushStack(init));
+  CHECK("clGetPlatformIDs", clGetPlatformIDs(1, &platform, NULL));
+  CHECK("clGetDeviceIDs", clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, NULL));
+  cl_context context = clCreateContext(NULL, 1, &device, NULL, NULL, &err);
+  CHECK("clCreateContext", err);
+  cl_command_queue queue = clCreateCommandQueue(context, device, 0, &err);
+  CHECK("clCreateCommandQueue", err);
+  cl_mem bufIn = clCreateBuffer(context, CL_MEM_READ_ONLY, size, NULL, &err);
+  CHECK("clCreateBuffer", err);
+  cl_mem bufOut = clCreateBuffer(context, CL_MEM_WRITE_ONLY, size, NULL, &err);
+  CHECK("clCreateBuffer", err);
+  cl_program program = clCreateProgramWithSource(context, 1, &kSource, NULL, &err);
+  CHECK("clCreateProgramWithSource", err);
+  CHECK("clBuildProgram", clBuildProgram(program, 1, &device, "", NULL, NULL));
+  cl_kernel kernel = clCreateKernel(program, "affine", &err);
+  CHECK("clCreateKernel", err);
+  CHECK("clSetKernelArg", clSetKernelArg(kernel, 0, sizeof bufIn, &bufIn));
+  CHECK("clSetKernelArg", clSetKernelArg(kernel, 1, sizeof bufOut, &bufOut));
+  CHECK("pop init", Vorn_TreeNodePopStack());
+
+  /* One frame: the input and output host buffers are the tensors. */
+  for (int i = 0; i < N; ++i) in[i] = (float)i;
+  CHECK("input tensor", Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_INPUT, 0, in, size));
+  CHECK("output tensor", Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_OUTPUT, 0, out, size));
+  CHECK("push exec", Vorn_TreeNodePushStack(exec));
+  CHECK("clEnqueueWriteBuffer", clEnqueueWriteBuffer(queue, bufIn, CL_TRUE, 0, size, in, 0, NULL, NULL));
+  CHECK("clEnqueueNDRangeKernel",
+        clEnqueueNDRangeKernel(queue, kernel, 1, NULL, &global, NULL, 0, NULL, NULL));
+  CHECK("clEnqueueReadBuffer", clEnqueueReadBuffer(queue, bufOut, CL_TRUE, 0, size, out, 0, NULL, NULL));
+  CHECK("clFinish", clFinish(queue));
+  CHECK("pop exec", Vorn_TreeNodePopStack());
+
+  /* The application's objects go; the recording keeps what it needs. */
+  clReleaseKernel(kernel);
+  clReleaseProgram(program);
+  clReleaseMemObject(bufIn);
+  clReleaseMemObject(bufOut);
+  clReleaseCommandQueue(queue);
+  clReleaseContext(context);
+}
+
+int main(int argc, char** argv) {
+  const char* path = argc > 1 ? argv[1] : "record_replay.vorn";
+  static float in[N], out[N];
+
+  /* Record: one root program with an initialisation and an execution part. */
+  QVProgram *root, *init, *exec;
+  CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &root));
+  CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_INIT, &init));
+  CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_EXECUTE, &exec));
+  CHECK("attach", Vorn_TreeNodeAttachNode(root, (QVCommand*)init));
+  CHECK("attach", Vorn_TreeNodeAttachNode(root, (QVCommand*)exec));
+  Vorn_TreeNodeRelease(init);
+  Vorn_TreeNodeRelease(exec);
+  RecordApplication(init, exec, in, out);
+  printf("recorded: out[3] = %.1f\n", out[3]);
+
+  Vorn_Handle_s* handle = NULL;
+  CHECK("Vorn_CreateHandle", Vorn_CreateHandle(&handle));
+  CHECK("Vorn_InsertTreeNode", Vorn_InsertTreeNode(handle, root));
+  CHECK("Vorn_SaveToFile", Vorn_SaveToFile(handle, path));
+  CHECK("Vorn_ReleaseHandle", Vorn_ReleaseHandle(handle));
+  printf("saved %s\n", path);
+
+  /* Replay: load, set up once, run the execution stage on new buffers. */
+  CHECK("Vorn_CreateHandle", Vorn_CreateHandle(&handle));
+  CHECK("Vorn_LoadByFile", Vorn_LoadByFile(handle, path));
+  QVObject* node = NULL;
+  CHECK("Vorn_GetTreeNode", Vorn_GetTreeNode(handle, 0, &node));
+  QVProgram* loaded = (QVProgram*)node;
+  CHECK("Vorn_Run init", Vorn_Run(handle, QV_PROGRAM_INIT, loaded));
+
+  float* frameIn = malloc(N * sizeof(float));
+  float* frameOut = malloc(N * sizeof(float));
+  int bad = 0;
+  for (int frame = 1; frame <= 3; ++frame) {
+    for (int i = 0; i < N; ++i) frameIn[i] = (float)(frame * 1000 + i);
+    memset(frameOut, 0, N * sizeof(float));
+    CHECK("Vorn_SetHostPtr", Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_INPUT, 0, frameIn));
+    CHECK("Vorn_SetHostPtr", Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, frameOut));
+    CHECK("Vorn_Run execute", Vorn_Run(handle, QV_PROGRAM_EXECUTE, loaded));
+    for (int i = 0; i < N; ++i)
+      if (frameOut[i] != 2.0f * frameIn[i] + 1.0f) ++bad;
+    printf("replayed frame %d: out[3] = %.1f\n", frame, frameOut[3]);
+  }
+  CHECK("Vorn_ReleaseHandle", Vorn_ReleaseHandle(handle));
+  free(frameIn);
+  free(frameOut);
+  if (bad) {
+    fprintf(stderr, "%d wrong values\n", bad);
+    return 1;
+  }
+  printf("all replayed frames match\n");
+  return 0;
+}
