@@ -422,8 +422,24 @@ class SaveLoadTest : public TreeNodeTest {
     EXPECT_EQ(Vorn_SaveToBuffer(handle, bytes.data(), size), 0);
     return bytes;
   }
+  // Saves the handle to a file and loads it into a new handle (m_pkLoaded).
+  void SaveAndLoadFile() {
+    std::string path = ::testing::TempDir() + "vorn_handle_" + std::to_string(getpid()) + ".bin";
+    ASSERT_EQ(Vorn_SaveToFile(m_pkHandle, path.c_str()), 0);
+    ASSERT_EQ(Vorn_CreateHandle(&m_pkLoaded), 0);
+    EXPECT_EQ(Vorn_LoadByFile(m_pkLoaded, path.c_str()), 0);
+    std::remove(path.c_str());
+    EXPECT_EQ(Vorn_LoadByFile(m_pkLoaded, path.c_str()), 16) << "file gone";
+  }
+  void TearDown() override {
+    if (m_pkLoaded) {
+      EXPECT_EQ(Vorn_ReleaseHandle(m_pkLoaded), 0);
+    }
+    TreeNodeTest::TearDown();
+  }
   CProgram* m_pkFirst = nullptr;
   CProgram* m_pkSecond = nullptr;
+  Vorn_Handle_s* m_pkLoaded = nullptr;
 };
 
 TEST_F(SaveLoadTest, BufferRoundTripAppendsTheProgramsInOrder) {
@@ -451,17 +467,9 @@ TEST_F(SaveLoadTest, BufferRoundTripAppendsTheProgramsInOrder) {
 
 TEST_F(SaveLoadTest, FileRoundTrip) {
   Fill();
-  std::string path = ::testing::TempDir() + "vorn_handle_" + std::to_string(getpid()) + ".bin";
-  ASSERT_EQ(Vorn_SaveToFile(m_pkHandle, path.c_str()), 0);
-  Vorn_Handle_s* loaded = nullptr;
-  ASSERT_EQ(Vorn_CreateHandle(&loaded), 0);
-  EXPECT_EQ(Vorn_LoadByFile(loaded, path.c_str()), 0);
-  std::remove(path.c_str());
-  ASSERT_EQ(loaded->treeNodes.size(), 2u);
-  EXPECT_EQ(Saved(loaded).size(), Saved(m_pkHandle).size());
-  EXPECT_EQ(Vorn_LoadByFile(loaded, path.c_str()), 16) << "file gone";
-  EXPECT_EQ(loaded->treeNodes.size(), 2u);
-  EXPECT_EQ(Vorn_ReleaseHandle(loaded), 0);
+  SaveAndLoadFile();
+  ASSERT_EQ(m_pkLoaded->treeNodes.size(), 2u);
+  EXPECT_EQ(Saved(m_pkLoaded).size(), Saved(m_pkHandle).size());
 }
 
 TEST_F(SaveLoadTest, AProgramListedTwiceIsSavedOnce) {
@@ -472,14 +480,8 @@ TEST_F(SaveLoadTest, AProgramListedTwiceIsSavedOnce) {
   EXPECT_EQ(Vorn_GetBufferSize(m_pkHandle, &size), 16);
   EXPECT_GT(size, 0) << "the size of what was inserted is still written";
 
-  std::string path = ::testing::TempDir() + "vorn_twice_" + std::to_string(getpid()) + ".bin";
-  ASSERT_EQ(Vorn_SaveToFile(m_pkHandle, path.c_str()), 0);
-  Vorn_Handle_s* loaded = nullptr;
-  ASSERT_EQ(Vorn_CreateHandle(&loaded), 0);
-  EXPECT_EQ(Vorn_LoadByFile(loaded, path.c_str()), 0);
-  std::remove(path.c_str());
-  EXPECT_EQ(loaded->treeNodes.size(), 2u);
-  EXPECT_EQ(Vorn_ReleaseHandle(loaded), 0);
+  SaveAndLoadFile();
+  EXPECT_EQ(m_pkLoaded->treeNodes.size(), 2u);
 }
 
 TEST_F(SaveLoadTest, DamagedInputAppendsNothing) {
