@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Config.h"
 #include "ContextLocal.h"
 #include "ProcessTests.h"
 #include "Program.h"
@@ -21,6 +22,7 @@
 #include "cl/CLCreateContext.h"
 #include "cl/CLImportMemory.h"
 #include "cl/CommandTestUtil.h"
+#include "cl/LumTrace.h"
 #include "cl/OpenCL.h"
 #include "vorn/vorn.h"
 
@@ -60,6 +62,29 @@ TEST_F(Scenario, RunWithoutLibrary) {
   // The checks come before the availability test.
   CPointer<CInputTensors> notProgram(new CInputTensors);
   EXPECT_EQ(19, Vorn_Run(h.handle, QV_PROGRAM_INIT, reinterpret_cast<QVProgram*>(notProgram.Get())));
+}
+
+// The control bits select the hooks only at the availability test of an
+// init or "any" run.
+TEST_F(Scenario, ControlBitsTakeEffectAtInitRuns) {
+  CLSymbols& table = CLSymbols::get();
+  CHandle h;
+  ASSERT_EQ(0, Vorn_SetControl(nullptr, 2, 1));
+  ASSERT_EQ(0, Vorn_SetControl(nullptr, 1, 1));
+  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_EXECUTE, h.program));
+  EXPECT_EQ(&QV::handleFlushFinishNULL, table.m_pfnFlush.load());
+  EXPECT_EQ(&QV::handleCreateKernelNULL, table.m_pfnCreateKernel.load());
+  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_INIT, h.program));
+  EXPECT_EQ(&QV::handleFlushFinishReal, table.m_pfnFlush.load());
+  EXPECT_EQ(&QV::handleCreateKernelProfile, table.m_pfnCreateKernel.load());
+
+  ASSERT_EQ(0, Vorn_SetControl(nullptr, 2, 0));
+  ASSERT_EQ(0, Vorn_SetControl(nullptr, 1, 0));
+  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_END, h.program));
+  EXPECT_EQ(&QV::handleFlushFinishReal, table.m_pfnFlush.load());
+  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_ANY, h.program));
+  EXPECT_EQ(&QV::handleFlushFinishNULL, table.m_pfnFlush.load());
+  EXPECT_EQ(&QV::handleCreateKernelNULL, table.m_pfnCreateKernel.load());
 }
 
 // A loaded context command that recorded one device.
