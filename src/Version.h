@@ -4,6 +4,9 @@
 
 namespace QV {
 
+// Build version reported by the runs of the C APIs.
+constexpr const char* kBuildVersion = "Vorn-1.0.0.96ea6d0_2020082018";
+
 class CVersion {
  public:
   static constexpr int MAJOR = 1;
