@@ -83,19 +83,30 @@ void RecordCall(const char* name, QVProgram* program, int (*attach)(QVProgram*, 
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "'%s' record failed (%d).", name, status);
 }
 
+// An argument as the dispatch parameter of type D takes it: the host pointer
+// that a dispatch function takes as void* although it only reads it.
+template <class D, class T>
+D AsDispatched(T value) {
+  if constexpr (std::is_same<D, void*>::value && std::is_same<T, const void*>::value)
+    return const_cast<void*>(value);
+  else
+    return value;
+}
+
 // Calls the dispatch function; clSVMFree reaches it only with a pointer.
-template <ECLCall C, class R, class... P>
-R Dispatch(R (*dispatch)(P...), const std::tuple<P...>& args) {
+template <ECLCall C, class R, class... D, class... P>
+R Dispatch(R (*dispatch)(D...), const std::tuple<P...>& args) {
+  auto call = [dispatch](const P&... a) { return dispatch(AsDispatched<D>(a)...); };
   if constexpr (C == ECLCall::clSVMFree) {
-    if (std::get<1>(args)) std::apply(dispatch, args);
+    if (std::get<1>(args)) std::apply(call, args);
   } else {
-    return std::apply(dispatch, args);
+    return std::apply(call, args);
   }
 }
 
 // A recorded entry point.
-template <ECLCall C, ECallKind K, class R, class... P, class... A>
-R Recorded(const char* name, R (*dispatch)(P...), int (*attach)(QVProgram*, A...),
+template <ECLCall C, ECallKind K, class R, class... D, class... P, class... A>
+R Recorded(const char* name, R (*dispatch)(D...), int (*attach)(QVProgram*, A...),
            const std::tuple<P...>& args) {
   QV_TRACE("Wrapper", "%s", name);
   if constexpr (std::is_void<R>::value) {
@@ -152,19 +163,9 @@ extern "C" VORN_API cl_int CL_API_CALL clEnqueueWriteBufferRect(
     const size_t* host_origin, const size_t* region, size_t buffer_row_pitch, size_t buffer_slice_pitch,
     size_t host_row_pitch, size_t host_slice_pitch, const void* ptr, cl_uint num_events_in_wait_list,
     const cl_event* event_wait_list, cl_event* event) {
-  // The dispatch function takes the host pointer as void*; it only reads it.
-  auto args = std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin,
-                              region, buffer_row_pitch, buffer_slice_pitch, host_row_pitch,
-                              host_slice_pitch, const_cast<void*>(ptr), num_events_in_wait_list,
-                              event_wait_list, event);
-  QV_TRACE("Wrapper", "%s", "clEnqueueWriteBufferRect");
-  cl_int result = std::apply(&QV::clEnqueueWriteBufferRect, args);
-  if (QVProgram* program = TopProgram())
-    RecordCall<ECLCall::clEnqueueWriteBufferRect, ECallKind::STATUS>(
-        "clEnqueueWriteBufferRect", program, &Vorn_AttachclEnqueueWriteBufferRect,
-        std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
-                        buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
-                        num_events_in_wait_list, event_wait_list, event),
-        result, std::index_sequence<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>{});
-  return result;
+  return Recorded<ECLCall::clEnqueueWriteBufferRect, ECallKind::STATUS>(
+      "clEnqueueWriteBufferRect", &QV::clEnqueueWriteBufferRect, &Vorn_AttachclEnqueueWriteBufferRect,
+      std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
+                      buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
+                      num_events_in_wait_list, event_wait_list, event));
 }

@@ -172,6 +172,51 @@ TEST_F(Application, QueriesAndCallbackCallsAreForwardedButNotRecorded) {
   clReleaseContext(context);
 }
 
+TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
+  cl_int err = CL_INVALID_VALUE;
+  cl_context context = clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  cl_command_queue queue = clCreateCommandQueue(context, m_device, 0, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  ASSERT_EQ(0, QVProgramStack_Push(m_pkProgram));
+  cl_event mapped = nullptr;
+  void* host = clEnqueueMapBuffer(queue, buffer, CL_TRUE, CL_MAP_WRITE, 16, 32, 0, nullptr, &mapped, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  ASSERT_NE(nullptr, host);
+  ASSERT_EQ(CL_SUCCESS, clEnqueueUnmapMemObject(queue, buffer, host, 1, &mapped, nullptr));
+  // Not recorded, but forwarded with its host pointer.
+  const cl_int data[4] = {1, 2, 3, 4};
+  const size_t origin[3] = {0, 0, 0};
+  const size_t region[3] = {sizeof(data), 1, 1};
+  ASSERT_EQ(CL_SUCCESS, clEnqueueWriteBufferRect(queue, buffer, CL_TRUE, origin, origin, region, 0, 0, 0, 0,
+                                                 data, 0, nullptr, nullptr));
+  QVProgramStack_Pop();
+
+  std::vector<Fields> commands = Commands(m_pkProgram);
+  ASSERT_EQ(2u, commands.size());
+  EXPECT_EQ("CCLEnqueueMapBuffer", commands[0]["RTTI"]);
+  EXPECT_EQ(Hex(queue), commands[0]["m_cmdQueue"]);
+  EXPECT_EQ(Hex(buffer), commands[0]["m_clMem"]);
+  EXPECT_EQ("0x2", commands[0]["m_map_flags"]);
+  EXPECT_EQ("16", commands[0]["m_offset"]);
+  EXPECT_EQ("32", commands[0]["m_cb"]);
+  EXPECT_EQ(Hex(mapped), commands[0]["m_event"]);
+  EXPECT_EQ(Hex(host), commands[0]["m_ptr"]);
+  EXPECT_EQ("CCLEnqueueUnmapMemObject", commands[1]["RTTI"]);
+  EXPECT_EQ(Hex(host), commands[1]["m_ptr"]);
+  EXPECT_EQ(Hex(nullptr), commands[1]["m_event"]);
+
+  cl_int back[4] = {};
+  ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(back), back, 0, nullptr, nullptr));
+  EXPECT_EQ(std::vector<cl_int>(data, data + 4), std::vector<cl_int>(back, back + 4));
+  clReleaseEvent(mapped);
+  clReleaseMemObject(buffer);
+  clReleaseCommandQueue(queue);
+  clReleaseContext(context);
+}
+
 TEST(ApplicationStubs, RecordingFunctionsWithoutRecordingAnswer3) {
   QVProgram* program = QVProgram_Create(QV_PROGRAM_ANY);
   EXPECT_EQ(3, Vorn_AttachclUnloadCompiler(program));
