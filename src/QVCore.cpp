@@ -11,6 +11,7 @@
 #include "StaticData.h"
 #include "Stream.h"
 #include "Tensors.h"
+#include "Version.h"
 #include "vorn/QVCore.h"
 
 using namespace QV;
@@ -21,8 +22,6 @@ constexpr int kStatusStream = 16;
 constexpr int kStatusInvalid = 17;
 constexpr int kStatusJson = 27;
 constexpr int kStatusNoTensors = 28;
-
-constexpr const char* kBuildVersion = "Vorn-1.0.0.96ea6d0_2020082018";
 
 int InvalidParameter() {
   QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
@@ -119,7 +118,7 @@ VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
 
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
   if (!program) return InvalidParameter();
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", kBuildVersion);
+  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
   return program->Run(stage, nullptr);
 }
 
@@ -185,9 +184,9 @@ VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const voi
                                         size_t copyLength, size_t dstStride[4],
                                         size_t srcStride[4], size_t dimension[4]) {
   if (!program || !dst || !src) return InvalidParameter();
-  CPointer<CMemoryCopy> copy(new CMemoryCopy);
+  CMemoryCopy* copy = new CMemoryCopy;
   copy->Record(dst, src, copyLength, dstStride, srcStride, dimension);
-  return program->AttachCommand(copy);
+  return AttachNew(program, copy);
 }
 
 VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int value) {
@@ -202,9 +201,9 @@ VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
 
 VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, size_t size) {
   if (!program || !data || size == 0) return InvalidParameter();
-  CPointer<CStaticData> staticData(new CStaticData);
+  CStaticData* staticData = new CStaticData;
   staticData->Record(data, size);
-  return program->AttachCommand(staticData);
+  return AttachNew(program, staticData);
 }
 
 VORN_API int QVProgram_AttachInputTensor(QVProgram* program, int id, const void* ptr, size_t size,
