@@ -17,8 +17,7 @@ using VersionMap = std::map<std::string, std::string>;
 
 // Every recorded device against every current one; 0, or 25 at the first
 // difference of name or driver version number.
-int CompareDevices(const VersionMap& recorded, const VersionMap& current) {
-  QV::CLUtils utils;
+int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const VersionMap& current) {
   for (const auto& record : recorded) {
     for (const auto& now : current) {
       QV_LOG(QV_LEVEL_WARN, nullptr, "The device names: record(%s), current(%s)", record.first.c_str(),
@@ -45,7 +44,7 @@ int CompareDevices(const VersionMap& recorded, const VersionMap& current) {
 }  // namespace
 
 extern "C" VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVProgram* program) {
-  QV_TRACE("Api", "Vorn_CheckDriverCompatibility");
+  VORN_API_TRACE();
   QV::CProgram* kProgram = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
 
@@ -68,7 +67,7 @@ extern "C" VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVP
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "Current OpenCL device info is not found(%d)", status);
       return status;
     }
-    if (int status = CompareDevices(recorded, current)) return status;
+    if (int status = CompareDevices(utils, recorded, current)) return status;
   }
   return 0;
 }

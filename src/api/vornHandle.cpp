@@ -14,8 +14,6 @@ using QV::CProgram;
 using QV::VornCheckHandle;
 using QV::VornInvalidParameter;
 
-#define VORN_API_TRACE() QV_TRACE("Api", "%s", __func__)
-
 namespace {
 
 // Inserts the tree nodes' programs as top-level objects, in order, up to the

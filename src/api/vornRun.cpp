@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "Program.h"
 #include "Tensors.h"
+#include "Version.h"
 #include "api/handle.h"
 #include "api/scope_lock.h"
 #include "api/vornRun.h"
@@ -25,7 +26,6 @@ CProgram* VornAsProgram(QVProgram* object) {
   if (!object) return nullptr;
   // Not a conversion: the object may be of any class.
   CObject* base = reinterpret_cast<CObject*>(object);
-  if (!base->GetObjectByNameRTTI(nullptr, &CProgram::ms_kRTTI, false)) return nullptr;
   return base->GetRTTI() == &CProgram::ms_kRTTI ? object : nullptr;
 }
 
@@ -43,8 +43,6 @@ namespace {
 using QV::VornAsProgram;
 using QV::VornCheckHandle;
 using QV::VornInvalidParameter;
-
-const char* const kBuildVersion = "Vorn-1.0.0.96ea6d0_2020082018";
 
 // The tensors of the first set of class T in the program's tree.
 template <class T>
@@ -99,9 +97,6 @@ int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index
   return 0;
 }
 
-// Whether two pointers name one object, whatever their static classes.
-bool SameObject(const void* a, const void* b) { return a == b; }
-
 // The context of a tree node, created when absent.
 template <class Node>
 QV::CContextLocal* ContextOf(Node& node) {
@@ -116,7 +111,7 @@ int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Configure conf
   int matched = 0;
   auto& nodes = handle->treeNodes;
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (program && !SameObject(nodes[i].first, program)) continue;
+    if (program && nodes[i].first != program) continue;
     configure(static_cast<int>(i), ContextOf(nodes[i]));
     ++matched;
   }
@@ -128,7 +123,7 @@ int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Configure conf
 extern "C" {
 
 VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index, void* ptr) {
-  QV_TRACE("Api", "Vorn_SetHostPtr");
+  VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (type > 2 || !ptr) return VornInvalidParameter();
   QV::CProgram* kProgram = VornAsProgram(program);
@@ -139,7 +134,7 @@ VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type
 
 VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int index, int fd,
                         bool bProtected) {
-  QV_TRACE("Api", "Vorn_SetFd");
+  VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (type > 2 || fd < 0) return VornInvalidParameter();
   QV::CProgram* kProgram = VornAsProgram(program);
@@ -151,10 +146,10 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
 }
 
 VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program) {
-  QV_TRACE("Api", "Vorn_Run");
+  VORN_API_TRACE();
   QV::CProgram* kProgram = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", kBuildVersion);
+  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
   if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
   for (auto& node : handle->treeNodes) {
     if (node.first != kProgram) continue;
@@ -164,7 +159,7 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
 }
 
 VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
-  QV_TRACE("Api", "Vorn_Reset");
+  VORN_API_TRACE();
   QV::CProgram* kProgram = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
   std::vector<QV::CObject*> programs;
@@ -174,20 +169,20 @@ VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
 }
 
 VORN_API int Vorn_GetEnable(bool* enable) {
-  QV_TRACE("Api", "Vorn_GetEnable");
+  VORN_API_TRACE();
   if (!enable) return VornInvalidParameter();
   *enable = QV::CConfig::GetInstance().m_bRecordEnable;
   return 0;
 }
 
 VORN_API int Vorn_SetEnable(bool enable) {
-  QV_TRACE("Api", "Vorn_SetEnable");
+  VORN_API_TRACE();
   QV::CConfig::GetInstance().m_bRecordEnable = enable;
   return 0;
 }
 
 VORN_API int Vorn_SetDebugLevel(int level) {
-  QV_TRACE("Api", "Vorn_SetDebugLevel");
+  VORN_API_TRACE();
   // Levels 0 to 5 give the masks 0x1 to 0x3f.
   if (level < 0 || level > 5) return VornInvalidParameter();
   QVDebug_SetLevel((2UL << level) - 1);
@@ -195,7 +190,7 @@ VORN_API int Vorn_SetDebugLevel(int level) {
 }
 
 VORN_API int Vorn_SetControl(Vorn_Handle_s* /*unused*/, uint32_t bit, int flag) {
-  QV_TRACE("Api", "Vorn_SetControl");
+  VORN_API_TRACE();
   const uint32_t mask = 1u << (bit % 32);
   std::atomic<uint32_t>& word = QV::CConfig::GetInstance().m_uiControl;
   uint32_t now = flag ? (word.fetch_or(mask) | mask) : (word.fetch_and(~mask) & ~mask);
@@ -205,7 +200,7 @@ VORN_API int Vorn_SetControl(Vorn_Handle_s* /*unused*/, uint32_t bit, int flag) 
 
 VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t* properties, int count,
                                            QVProgram* program) {
-  QV_TRACE("Api", "Vorn_SetCLContextExtendedProp");
+  VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!properties || count <= 0) return VornInvalidParameter();
   static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
@@ -219,9 +214,9 @@ VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t*
 
 VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc, Vorn_IsProtectedFdFunc isProtected,
                              Vorn_FreeFdFunc release, void* user, QVProgram* program) {
-  QV_TRACE("Api", "Vorn_SetFunc4Fd");
+  VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", kBuildVersion);
+  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)",
          static_cast<int>(handle->treeNodes.size()), static_cast<void*>(program));
   QV::CFunc4Fd callbacks;

@@ -1,10 +1,14 @@
-// Checks shared by the handle API functions of vornRun.cpp and vornCompat.cpp,
-// in the order they run: the handle, the arguments, the class.
+// Checks shared by the handle API functions, in the order they run: the
+// handle, the arguments, the class.
 #ifndef VORN_API_VORNRUN_H
 #define VORN_API_VORNRUN_H
 
+#include "Log.h"
 #include "vorn/QVTypes.h"
 #include "vorn/vorn.h"
+
+// Every handle API function first logs its own name.
+#define VORN_API_TRACE() QV_TRACE("Api", "%s", __func__)
 
 namespace QV {
 

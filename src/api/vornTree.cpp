@@ -18,8 +18,6 @@ using QV::CProgram;
 using QV::VornAsProgram;
 using QV::VornInvalidParameter;
 
-#define VORN_API_TRACE() QV_TRACE("Api", "%s", __func__)
-
 namespace {
 
 // The first object of exact class T in the program's tree.

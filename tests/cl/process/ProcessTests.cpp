@@ -13,7 +13,7 @@ void Scenario::SetUp() {
   const char* scenario = std::getenv("VORN_SCENARIO");
   const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   if (!scenario || std::string(scenario) != name)
-    GTEST_SKIP() << "runs only in a process of its own (ctest cl_process." << name << ")";
+    GTEST_SKIP() << "runs only in a process of its own (ctest *_process." << name << ")";
   QVDebug_SetLevel(0x3f);
 }
 
