@@ -147,6 +147,13 @@ class CCommand : public CObject {
   CProgram* m_pkAttachedProgram = nullptr;
 };
 
+// The first object of exactly class T in root's tree, in search order
+// (the root, then its children depth-first); null when there is none.
+template <class T>
+T* FindFirst(CObject* root) {
+  return root ? static_cast<T*>(root->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false)) : nullptr;
+}
+
 // Saved size helper: a size above INT32_MAX cannot be saved and yields -1.
 int DiskSize(long long bytes);
 

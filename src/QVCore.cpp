@@ -34,13 +34,6 @@ int Release(CObject* object) {
   return 0;
 }
 
-// The first object of class T in the tree (exact class), or null.
-template <class T>
-T* FindFirst(CProgram* program) {
-  CObject* found = program ? program->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false) : nullptr;
-  return static_cast<T*>(found);
-}
-
 // Attaches a new command; the program holds the only reference afterwards.
 int AttachNew(CProgram* program, CCommand* command) {
   CPointer<CCommand> keep(command);

@@ -44,12 +44,6 @@ using QV::VornAsProgram;
 using QV::VornCheckHandle;
 using QV::VornInvalidParameter;
 
-// The tensors of the first set of class T in the program's tree.
-template <class T>
-T* FindTensors(QV::CProgram* program) {
-  return static_cast<T*>(program->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false));
-}
-
 // Looks up the dynamic data of (type, index) for binding, using and filling
 // the handle's caches; null (after the message) when there is none.
 QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index,
@@ -59,12 +53,12 @@ QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int 
   const char* name = nullptr;
   if (type == E_VORN_HOST_SOURCE_INPUT) {
     name = "CInputTensors";
-    if (!useCache || !handle->cachedInputs) handle->cachedInputs = FindTensors<QV::CInputTensors>(program);
+    if (!useCache || !handle->cachedInputs) handle->cachedInputs = QV::FindFirst<QV::CInputTensors>(program);
     tensors = handle->cachedInputs;
   } else {
     name = "COutputTensors";
     if (!useCache || !handle->cachedOutputs)
-      handle->cachedOutputs = FindTensors<QV::COutputTensors>(program);
+      handle->cachedOutputs = QV::FindFirst<QV::COutputTensors>(program);
     tensors = handle->cachedOutputs;
   }
   if (!tensors) {

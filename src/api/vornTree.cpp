@@ -20,16 +20,10 @@ using QV::VornInvalidParameter;
 
 namespace {
 
-// The first object of exact class T in the program's tree.
-template <class T>
-T* FindFirst(QV::CObject* root) {
-  return static_cast<T*>(root->GetObjectByNameRTTI(nullptr, &T::ms_kRTTI, false));
-}
-
 // The program tree's first tensors of class T, or new ones attached to it.
 template <class T>
 int AddTensorRecord(CProgram* program, uint32_t id, void* ptr, size_t size) {
-  QV::CPointer<T> tensors = FindFirst<T>(program);
+  QV::CPointer<T> tensors = QV::FindFirst<T>(program);
   if (!tensors) {
     tensors = new T();
     if (int status = program->AttachCommand(tensors)) return status;
@@ -39,10 +33,10 @@ int AddTensorRecord(CProgram* program, uint32_t id, void* ptr, size_t size) {
 
 // Records into program the release of other's first command queue and context.
 int AttachReleases(CProgram* program, CProgram* other) {
-  auto* queue = FindFirst<QV::CCLCreateCommandQueue>(other);
+  auto* queue = QV::FindFirst<QV::CCLCreateCommandQueue>(other);
   if (!queue) return 26;
   if (int status = Vorn_AttachclReleaseCommandQueue(program, queue->GetCommandQueue())) return status;
-  auto* context = FindFirst<QV::CCLCreateContext>(other);
+  auto* context = QV::FindFirst<QV::CCLCreateContext>(other);
   if (!context) return 26;
   return Vorn_AttachclReleaseContext(program, context->GetContext());
 }

@@ -54,13 +54,6 @@ int AttachCL(const char* function, CProgram* program, A... args) {
   return program->AttachCommand(command);
 }
 
-// The first command of class C in the tree (exact class), or null.
-template <class C>
-C* FindFirst(CProgram* program) {
-  return program ? static_cast<C*>(program->GetObjectByNameRTTI(nullptr, &C::ms_kRTTI, false))
-                 : nullptr;
-}
-
 // Puts `binary` into the slot of `source` in its parent; false when the
 // source is no longer attached, with the message of what was missing.
 bool ReplaceInParent(CCLCreateProgramWithSource* source, CCLCreateProgramWithBinary* binary, int i) {
