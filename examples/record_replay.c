@@ -2,10 +2,10 @@
  *
  * The application below drives a small OpenCL kernel (out = 2 * in + 1) while
  * Vorn records: set-up calls into an initialisation program, the per-frame
- * calls into an execution program whose input and output are tensors. The
- * programs are saved to a file, loaded into a new handle, set up once and then
- * run again and again on fresh host buffers, without the application's
- * OpenCL code.
+ * calls into an execution program whose input and output are tensors, the
+ * releases into an end program. The programs are saved to a file, loaded into
+ * a new handle, set up once, run again and again on fresh host buffers and
+ * torn down, without the application's OpenCL code.
  *
  *   record_replay [file]        (default: record_replay.vorn)
  */
@@ -34,7 +34,8 @@ static const char* kSource =
   } while (0)
 
 /* The application's own OpenCL code, recorded while its programs are pushed. */
-static void RecordApplication(QVProgram* init, QVProgram* exec, float* in, float* out) {
+static void RecordApplication(QVProgram* init, QVProgram* exec, QVProgram* end, float* in,
+                              float* out) {
   cl_platform_id platform;
   cl_device_id device;
   cl_int err = 0;
@@ -72,13 +73,15 @@ static void RecordApplication(QVProgram* init, QVProgram* exec, float* in, float
   CHECK("clFinish", clFinish(queue));
   CHECK("pop exec", Vorn_TreeNodePopStack());
 
-  /* The application's objects go; the recording keeps what it needs. */
+  /* The application's objects go; a replay releases its own at the end stage. */
+  CHECK("push end", Vorn_TreeNodePushStack(end));
   clReleaseKernel(kernel);
   clReleaseProgram(program);
   clReleaseMemObject(bufIn);
   clReleaseMemObject(bufOut);
   clReleaseCommandQueue(queue);
   clReleaseContext(context);
+  CHECK("pop end", Vorn_TreeNodePopStack());
 }
 
 int main(int argc, char** argv) {
@@ -86,15 +89,18 @@ int main(int argc, char** argv) {
   static float in[N], out[N];
 
   /* Record: one root program with an initialisation and an execution part. */
-  QVProgram *root, *init, *exec;
+  QVProgram *root, *init, *exec, *end;
   CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &root));
   CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_INIT, &init));
   CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_EXECUTE, &exec));
+  CHECK("create", Vorn_TreeNodeCreate(QV_PROGRAM_END, &end));
   CHECK("attach", Vorn_TreeNodeAttachNode(root, (QVCommand*)init));
   CHECK("attach", Vorn_TreeNodeAttachNode(root, (QVCommand*)exec));
+  CHECK("attach", Vorn_TreeNodeAttachNode(root, (QVCommand*)end));
   Vorn_TreeNodeRelease(init);
   Vorn_TreeNodeRelease(exec);
-  RecordApplication(init, exec, in, out);
+  Vorn_TreeNodeRelease(end);
+  RecordApplication(init, exec, end, in, out);
   printf("recorded: out[3] = %.1f\n", out[3]);
 
   Vorn_Handle_s* handle = NULL;
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
   CHECK("Vorn_ReleaseHandle", Vorn_ReleaseHandle(handle));
   printf("saved %s\n", path);
 
-  /* Replay: load, set up once, run the execution stage on new buffers. */
+  /* Replay: load, set up once, run the execution stage on new buffers, tear down. */
   CHECK("Vorn_CreateHandle", Vorn_CreateHandle(&handle));
   CHECK("Vorn_LoadByFile", Vorn_LoadByFile(handle, path));
   QVObject* node = NULL;
@@ -125,6 +131,7 @@ int main(int argc, char** argv) {
       if (frameOut[i] != 2.0f * frameIn[i] + 1.0f) ++bad;
     printf("replayed frame %d: out[3] = %.1f\n", frame, frameOut[3]);
   }
+  CHECK("Vorn_Run end", Vorn_Run(handle, QV_PROGRAM_END, loaded));
   CHECK("Vorn_ReleaseHandle", Vorn_ReleaseHandle(handle));
   free(frameIn);
   free(frameOut);

@@ -439,9 +439,11 @@ class CFlagJob : public CJob {
 class CLCommandPocl : public vorn_test::CPoclFixture {};
 
 TEST_F(CLCommandPocl, ProfileReleasesAnUnrecordedEventOnce) {
-  cl_event event = nullptr;
-  ASSERT_EQ(CL_SUCCESS, QV::clEnqueueMarkerWithWaitList(m_queue, 0, nullptr, &event));
-  ASSERT_EQ(CL_SUCCESS, QV::clFinish(m_queue));
+  // A user event: the driver holds no reference of its own that it could drop
+  // while the counts are compared.
+  cl_int err = CL_SUCCESS;
+  cl_event event = QV::clCreateUserEvent(m_context, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
   ASSERT_EQ(CL_SUCCESS, QV::clRetainEvent(event));  // stands for the job's retain
   cl_uint before = vorn_test::EventReferences(event);
 
@@ -452,6 +454,7 @@ TEST_F(CLCommandPocl, ProfileReleasesAnUnrecordedEventOnce) {
   run.Profile(new CFlagJob(&handled), Fake<_cl_event>(0x5), event);  // recorded: kept
   EXPECT_EQ(before - 1, vorn_test::EventReferences(event));
   while (handled.load() < 2) std::this_thread::yield();
+  QV::clSetUserEventStatus(event, CL_COMPLETE);
   QV::clReleaseEvent(event);
 }
 

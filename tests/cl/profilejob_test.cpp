@@ -96,8 +96,11 @@ TEST_F(ProfileJob, KernelLineNamesRecordedHandlesKernelAndOptions) {
 }
 
 TEST_F(ProfileJob, JobHoldsOneRetainOfEachObject) {
-  cl_event event = Marker();
+  // A user event: the driver holds no reference of its own that it could drop
+  // while the counts are compared.
   cl_int err = CL_SUCCESS;
+  cl_event event = QV::clCreateUserEvent(m_context, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
   cl_program program = QV::clCreateProgramWithSource(m_context, 1, &kSource, nullptr, &err);
   ASSERT_EQ(CL_SUCCESS, QV::clBuildProgram(program, 1, &m_device, nullptr, nullptr, nullptr));
   cl_kernel kernel = QV::clCreateKernel(program, "fill", &err);
@@ -125,6 +128,7 @@ TEST_F(ProfileJob, JobHoldsOneRetainOfEachObject) {
   EXPECT_EQ(kernels, kernelRefs());
   QV::clReleaseKernel(kernel);
   QV::clReleaseProgram(program);
+  QV::clSetUserEventStatus(event, CL_COMPLETE);
   QV::clReleaseEvent(event);
 }
 
