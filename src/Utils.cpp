@@ -57,14 +57,20 @@ VORN_API int QVUtils_DumpCLProgramSources(QVProgram* program, const char* name, 
 VORN_API int QVUtils_MoveCommandsFrom(QVProgram* destination, QVProgram* source, QVCommand* stop) {
   if (!destination || !source) return InvalidParameter();
   const int n = source->GetCommandCount();
+  int status = 0;
   for (int i = 0; i < n; ++i) {
     QV::CPointer<QV::CCommand> command = source->GetCommand(i);
     if (!command) continue;
     if (command.Get() == stop) break;
     source->DetachCommandAt(i);
-    destination->AttachCommand(command.Get());
+    // A program that holds destination cannot move into it: it goes back
+    // into its slot, the others still move, and the call reports 17.
+    if (int refused = destination->AttachCommand(command.Get())) {
+      source->SetCommand(i, command.Get());
+      status = refused;
+    }
   }
-  return 0;
+  return status;
 }
 
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {

@@ -8,26 +8,28 @@
 #include <utility>
 #include <vector>
 
+#include "Object.h"
+#include "Program.h"
+#include "Tensors.h"
+
 namespace QV {
-class CObject;
-class CProgram;
 class CContextLocal;
-class CInputTensors;
-class COutputTensors;
 }  // namespace QV
 
 // One handle slot. The tree nodes hold one reference of each program and own
 // each context (null until first needed). A tree node is held as an object:
 // a loaded stream may put any class there, and the functions that act on a
-// tree node check that it is a program.
+// tree node check that it is a program. The caches hold a reference each, so
+// a cached program or tensor set cannot be freed (and its address reused)
+// while the handle still points at it.
 struct Vorn_Handle_s {
   using TreeNode = std::pair<QV::CObject*, QV::CContextLocal*>;
 
   Vorn_Handle_s* self = nullptr;
   std::vector<TreeNode> treeNodes;
-  QV::CProgram* cachedProgram = nullptr;
-  QV::CInputTensors* cachedInputs = nullptr;
-  QV::COutputTensors* cachedOutputs = nullptr;
+  QV::CPointer<QV::CProgram> cachedProgram;
+  QV::CPointer<QV::CInputTensors> cachedInputs;
+  QV::CPointer<QV::COutputTensors> cachedOutputs;
   void* reserved[2] = {nullptr, nullptr};
 
   void ClearCaches() {

@@ -73,6 +73,7 @@ VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   CProgram* p = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
   QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
   handle->treeNodes.emplace_back(p, nullptr);
   return 0;
 }
@@ -82,6 +83,7 @@ VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   CProgram* p = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
   QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
   auto& nodes = handle->treeNodes;
   auto removed = std::stable_partition(nodes.begin(), nodes.end(),
                                        [p](const Vorn_Handle_s::TreeNode& node) { return node.first != p; });
@@ -146,6 +148,7 @@ VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
   if (!path) return VornInvalidParameter();
   QV::CStream stream;
   QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
   if (!stream.Load(path)) return 16;
   return AppendLoaded(handle, stream);
 }

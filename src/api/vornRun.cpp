@@ -80,6 +80,8 @@ template <class Bind>
 int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index, bool useCache,
                Bind bind) {
   QV::CScopeLock lock;
+  // A release of the handle between the caller's check and the lock.
+  if (int status = VornCheckHandle(handle)) return status;
   if (handle->cachedProgram != program) handle->ClearCaches();
   if (type == E_VORN_HOST_SOURCE_INPUT || type == E_VORN_HOST_SOURCE_OUTPUT) {
     int status = 0;

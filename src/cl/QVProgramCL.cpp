@@ -1,5 +1,6 @@
 // OpenCL attach C API: records OpenCL calls into a program by hand, looks up
 // the recorded context and queue, and turns source programs into binaries.
+#include <new>
 #include <vector>
 
 #include "Log.h"
@@ -44,14 +45,21 @@ constexpr int kStatusInvalid = 17;
 constexpr int kStatusNotFound = 26;
 
 // The shape of every attach function: log its name, record the arguments
-// into a new command of class C, attach it (the program keeps the only reference).
+// into a new command of class C, attach it (the program keeps the only
+// reference). Counts the caller gives may ask for more memory than there is:
+// then nothing is attached and the arguments are reported invalid.
 template <class C, class... A>
 int AttachCL(const char* function, CProgram* program, A... args) {
   QV_TRACE("Attach", "%s", function);
   if (!program) return kStatusInvalid;
-  CPointer<C> command(new C);
-  command->Record(args...);
-  return program->AttachCommand(command);
+  try {
+    CPointer<C> command(new C);
+    command->Record(args...);
+    return program->AttachCommand(command);
+  } catch (const std::bad_alloc&) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "out of memory");
+    return kStatusInvalid;
+  }
 }
 
 // Puts `binary` into the slot of `source` in its parent; false when the

@@ -79,12 +79,18 @@ TEST_F(HandleTableTest, DeleteClearsTheSlotAndLogs) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].m_kText.find("createHandleSet, hOxr(0X"), std::string::npos);
 
-  int marker = 0;
+  QV::CPointer<QV::CProgram> program(new QV::CProgram);
+  QV::CPointer<QV::CInputTensors> inputs(new QV::CInputTensors);
+  QV::CPointer<QV::COutputTensors> outputs(new QV::COutputTensors);
   h->treeNodes.emplace_back(nullptr, nullptr);
-  h->cachedProgram = reinterpret_cast<QV::CProgram*>(&marker);
-  h->cachedInputs = reinterpret_cast<QV::CInputTensors*>(&marker);
-  h->cachedOutputs = reinterpret_cast<QV::COutputTensors*>(&marker);
+  h->cachedProgram = program.Get();
+  h->cachedInputs = inputs.Get();
+  h->cachedOutputs = outputs.Get();
+  EXPECT_EQ(program->GetReferences(), 2) << "a cache holds a reference";
   m_pkTable->deleteHandleSet(h);
+  EXPECT_EQ(program->GetReferences(), 1);
+  EXPECT_EQ(inputs->GetReferences(), 1);
+  EXPECT_EQ(outputs->GetReferences(), 1);
   lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].m_kText.find("deleteHandleSet, hVorn(0X"), std::string::npos);

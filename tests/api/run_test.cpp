@@ -196,6 +196,31 @@ TEST_F(HandleRun, BindingCachesTheTensorsOfTheLastProgram) {
   EXPECT_EQ(other.Get(), m_handle->cachedProgram);
 }
 
+// A program whose cached tensors leave its tree and die with their last
+// client reference: the cache keeps them alive, so the next binding (ASan
+// watches) touches no freed memory.
+TEST_F(HandleRun, CachedTensorsOutliveTheirTree) {
+  std::vector<int> a(kCount);
+  CPointer<CProgram> program(new CProgram);
+  CPointer<CProgram> child(new CProgram);
+  CPointer<CInputTensors> inputs(new CInputTensors);
+  ASSERT_EQ(0, inputs->AddRecord(0, a.data(), kBytes, nullptr));
+  child->AttachCommand(inputs.Get());
+  program->AttachCommand(child.Get());
+  ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  program->DetachCommandAt(0);
+  CInputTensors* cached = inputs.Get();
+  child = nullptr;
+  inputs = nullptr;
+  EXPECT_EQ(cached, m_handle->cachedInputs.Get());
+  EXPECT_EQ(1, cached->GetReferences()) << "only the cache holds it";
+  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  // Binding another program lets the cached objects go.
+  CPointer<CProgram> other(new CProgram);
+  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, a.data()));
+  EXPECT_EQ(1, program->GetReferences());
+}
+
 TEST_F(HandleRun, BindingFailures) {
   std::vector<int> buffer(kCount);
   CDynamicData* input =

@@ -142,6 +142,20 @@ TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
       EXPECT_EQ(nullptr, i < c.moved ? source->GetCommand(i).Get() : destination->GetCommand(i).Get());
     }
   }
+  // A program holding the destination stays in its slot; the others move.
+  QV::CPointer<QV::CProgram> source(new QV::CProgram), destination(new QV::CProgram);
+  QV::CPointer<QV::CProgram> holder(new QV::CProgram);
+  QV::CPointer<QV::CCommand> first(new QV::CDummyCommand), last(new QV::CDummyCommand);
+  holder->AttachCommand(destination.Get());
+  source->AttachCommand(first.Get());
+  source->AttachCommand(holder.Get());
+  source->AttachCommand(last.Get());
+  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(destination, source, nullptr));
+  EXPECT_EQ(1, source->GetCommandIndex(holder.Get()));
+  EXPECT_EQ(0, destination->GetCommandIndex(first.Get()));
+  EXPECT_EQ(1, destination->GetCommandIndex(last.Get()));
+  EXPECT_EQ(0, holder->GetCommandIndex(destination.Get()));
+
   QV::CPointer<QV::CProgram> p(new QV::CProgram);
   CLogCapture log;
   EXPECT_EQ(17, QVUtils_MoveCommandsFrom(nullptr, p, nullptr));
