@@ -27,6 +27,11 @@ class CCLCreateProgramWithSource : public CCLCommandT<CCLCreateProgramWithSource
   // program must still be live. 0, or 23 (target unchanged).
   int UpdateCLCreateProgramWithBinary(CCLCreateProgramWithBinary* target);
 
+  // The interface base is no field of the class.
+  int GetMemoryUsed() const override {
+    return CCLCommandT::GetMemoryUsed() - static_cast<int>(sizeof(CProgramSources));
+  }
+
   cl_context GetContext() const { return m_context; }
   cl_program GetCLProgram() const { return m_program; }
   const void* GetRecordedProgram() const override { return m_program; }
