@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "TextLog.h"
+#include "LogFile.h"
 
 namespace QV {
 

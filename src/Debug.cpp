@@ -5,7 +5,7 @@
 
 #include "AndroidLog.h"
 #include "Log.h"
-#include "TextLog.h"
+#include "LogFile.h"
 
 namespace {
 std::atomic<unsigned long long> gs_ulDebugLevel{7};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TextLog.h"
+#include "LogFile.h"
 
 namespace QV {
 

@@ -1,7 +1,7 @@
 #include "ProfileDataJob.h"
 
 #include "Config.h"
-#include "TextLog.h"
+#include "LogFile.h"
 
 namespace QV {
 

@@ -9,7 +9,7 @@
 #include "Program.h"
 #include "api/vornRun.h"
 #include "cl/CLCreateContext.h"
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cl/CLBuildProgram.h"
 
 #include "ContextGlobal.h"
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

@@ -1,7 +1,7 @@
 #include "cl/CLCreateContext.h"
 
 #include "cl/ArmExtensions.h"
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

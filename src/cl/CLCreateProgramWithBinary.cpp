@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

@@ -1,6 +1,6 @@
 #include "cl/CLEnqueueMapBuffer.h"
 
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "cl/CLProfileJob.h"
 #include "cl/OpenCL.h"
 

@@ -1,7 +1,7 @@
 #include "cl/CLEnqueueNDRangeKernel.h"
 
 #include "ContextGlobal.h"
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "Utils.h"
 #include "cl/CLProfileJob.h"
 #include "cl/OpenCL.h"

@@ -1,6 +1,6 @@
 #include "cl/CLEnqueueSVMUnmap.h"
 
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "cl/CLEnqueueSVMMap.h"
 #include "cl/OpenCL.h"
 

@@ -3,7 +3,7 @@
 #include "Config.h"
 #include "ContextGlobal.h"
 #include "Log.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

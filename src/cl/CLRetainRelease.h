@@ -12,7 +12,7 @@
 
 #include <optional>
 
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "cl/CLCommand.h"
 #include "cl/OpenCL.h"
 

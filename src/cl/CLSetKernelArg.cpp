@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ContextGlobal.h"
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

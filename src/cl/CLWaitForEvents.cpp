@@ -1,6 +1,6 @@
 #include "cl/CLWaitForEvents.h"
 
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "cl/OpenCL.h"
 
 namespace QV {

@@ -7,7 +7,7 @@
 
 #include "Config.h"
 #include "Log.h"
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 
 namespace QV {
 

@@ -7,7 +7,7 @@
 
 #include "Program.h"
 #include "Stream.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/CLCreateContext.h"
 #include "cl/CommandTestUtil.h"
 #include "vorn/vorn.h"

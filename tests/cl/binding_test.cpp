@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 #include "cl/OpenCL.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ProcessTests.h"
 #include "TestPlatform.h"
 #include "cl/CLCreateContext.h"
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 
 using namespace QV;
 using vorn_test::CBodyWriter;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CommandTestUtil.h"
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 
 using namespace QV;
 using vorn_test::CLogCapture;

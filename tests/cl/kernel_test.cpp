@@ -11,7 +11,7 @@
 #include "ContextGlobal.h"
 #include "ContextLocal.h"
 #include "JsonLog.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/CLCreateKernel.h"
 #include "cl/CLCreateKernelsInProgram.h"
 #include "cl/CLSetKernelArg.h"

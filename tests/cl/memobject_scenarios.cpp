@@ -12,7 +12,7 @@
 #include "ContextLocal.h"
 #include "ProcessTests.h"
 #include "TestPlatform.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/CLCreateBuffer.h"
 #include "cl/CLImportMemory.h"
 

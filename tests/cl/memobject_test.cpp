@@ -12,7 +12,7 @@
 #include "ContextGlobal.h"
 #include "ContextLocal.h"
 #include "JsonLog.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/CLCreateBuffer.h"
 #include "cl/CLCreateImage.h"
 #include "cl/CLImportMemory.h"

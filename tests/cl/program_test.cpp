@@ -9,7 +9,7 @@
 #include "ContextGlobal.h"
 #include "ContextLocal.h"
 #include "JsonLog.h"
-#include "TextLog.h"
+#include "LogFile.h"
 #include "cl/CLBuildProgram.h"
 #include "cl/CLCreateProgramWithBinary.h"
 #include "cl/CLCreateProgramWithSource.h"

@@ -10,7 +10,7 @@
 
 #include "CommandTestUtil.h"
 #include "Config.h"
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 #include "cl/OpenCL.h"
 
 namespace vorn_test {

@@ -15,7 +15,7 @@
 #include "StaticData.h"
 #include "StreamTestUtil.h"
 #include "Tensors.h"
-#include "TextLog.h"
+#include "LogFile.h"
 
 using namespace QV;
 

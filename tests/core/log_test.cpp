@@ -6,7 +6,7 @@
 #include "AndroidLog.h"
 #include "JsonLog.h"
 #include "Log.h"
-#include "TextLog.h"
+#include "LogFile.h"
 
 using namespace QV;
 

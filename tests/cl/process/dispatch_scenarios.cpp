@@ -15,7 +15,7 @@
 #include "Program.h"
 #include "ProcessTests.h"
 #include "TestPlatform.h"
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 #include "cl/OpenCL.h"
 
 using QV::ECLCall;

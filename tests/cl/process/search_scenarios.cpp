@@ -5,7 +5,7 @@
 
 #include "Config.h"
 #include "ProcessTests.h"
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 #include "cl/OpenCL.h"
 
 namespace vorn_test {

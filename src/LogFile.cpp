@@ -1,4 +1,4 @@
-#include "TextLog.h"
+#include "LogFile.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "SysTrace.h"
+#include "TraceSections.h"
 
 #include <dlfcn.h>
 

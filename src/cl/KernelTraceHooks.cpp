@@ -1,4 +1,4 @@
-#include "cl/LumTrace.h"
+#include "cl/KernelTraceHooks.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cl/CLUtils.h"
+#include "cl/CLDeviceQueries.h"
 
 #include <cstring>
 

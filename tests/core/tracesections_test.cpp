@@ -6,7 +6,7 @@
 
 #include "AndroidLog.h"
 #include "Config.h"
-#include "SysTrace.h"
+#include "TraceSections.h"
 #include "vorn/QVCore.h"
 
 using QV::CConfig;
