@@ -6,22 +6,11 @@
 #include <cstring>
 
 #include "Log.h"
+#include "api/pthread_check.h"
 #include "api/scope_lock.h"
 
 // The handle table is the first of the library's start-up initialisers.
 HandleManager _ghVornH __attribute__((init_priority(101)));
-
-namespace QV {
-
-void CheckPthread(int result, const char* file, int line, const char* call) {
-  if (result == 0 || result == ETIMEDOUT) return;
-  const char* slash = std::strrchr(file, '/');
-  const char* name = slash ? slash + 1 : file;
-  QVDebug_Printf(QV_LEVEL_DEBUG, nullptr, file, static_cast<unsigned long>(line),
-                 "[PTHREAD] %s: %d: %s: %s\n", name, line, call, std::strerror(result));
-}
-
-}  // namespace QV
 
 HandleManager::HandleManager() {
   pthread_mutexattr_t attr;

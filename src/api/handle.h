@@ -66,12 +66,4 @@ class HandleManager {
 
 extern HandleManager _ghVornH;
 
-namespace QV {
-
-// Logs a failed pthread call (anything but 0 and ETIMEDOUT); the caller goes on.
-void CheckPthread(int result, const char* file, int line, const char* call);
-#define QV_PTHREAD_CHECK(call) QV::CheckPthread((call), __FILE__, __LINE__, #call)
-
-}  // namespace QV
-
 #endif

@@ -1,6 +1,6 @@
 #include "api/scope_lock.h"
 
-#include "api/handle.h"
+#include "api/pthread_check.h"
 
 namespace {
 pthread_mutex_t _stMutex = PTHREAD_MUTEX_INITIALIZER;

@@ -11,6 +11,7 @@
 #include "AndroidLog.h"
 #include "Log.h"
 #include "api/handle.h"
+#include "api/pthread_check.h"
 
 namespace {
 
