@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "vorn/QVDebug.h"
 #include "cl/OpenCL.h"
@@ -51,3 +53,34 @@ int BoundEntries() {
 }
 
 }  // namespace vorn_test
+
+namespace {
+
+// True when the scenario that the process was started for ran to a result.
+bool ScenarioRan(const std::string& scenario) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+    if (std::string(suite.name()) != "Scenario") continue;
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+      if (info.should_run() && scenario == info.name() && !info.result()->Skipped()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// A process started for a scenario fails when no test of that name ran: a
+// misspelt name in the test list must not pass.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  const char* scenario = std::getenv("VORN_SCENARIO");
+  if (result == 0 && scenario && !ScenarioRan(scenario)) {
+    std::fprintf(stderr, "no scenario named '%s' ran\n", scenario);
+    return 1;
+  }
+  return result;
+}
