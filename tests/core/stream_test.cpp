@@ -306,7 +306,8 @@ TEST(Stream, SaveFailuresLeaveNothingBehind) {
     int size = -1;
     EXPECT_EQ(0, stream.Save(data, size)) << delta;
     EXPECT_EQ(nullptr, data);
-    EXPECT_EQ(0, stream.Size() > 0 && delta != -4 && delta != 4 ? 1 : 0);
+    // A lie of a few bytes still adds up to a size; one past INT32_MAX does not.
+    EXPECT_EQ(delta != INT32_MAX, stream.Size() > 0) << delta;
     EXPECT_EQ(0, stream.Save(path.c_str())) << delta;
     EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), ReadFile(path));
   }
