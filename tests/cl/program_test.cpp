@@ -101,9 +101,9 @@ TEST(CLCreateProgramWithSource, RecordCopiesEachSource) {
     long long expected = s->CCLCommand::GetDiskUsed() + 28;
     for (const std::string& t : c.sources) expected += 4 + static_cast<long long>(t.size());
     EXPECT_EQ(expected, s->GetDiskUsed());
-    // Four fields of its own: context, first string, the source list, program.
-    EXPECT_EQ(s->CCLCommand::GetMemoryUsed() + 24 + static_cast<int>(sizeof(std::vector<std::string>)),
-              s->GetMemoryUsed());
+    // Four fields of its own on a 64-bit target: context, first string and
+    // program (8 bytes each) and the source list (a 24-byte vector).
+    EXPECT_EQ(s->CCLCommand::GetMemoryUsed() + 48, s->GetMemoryUsed());
     vorn_test::ExpectSameBytesAfterReload(s);
   }
 }
