@@ -2,6 +2,7 @@
 // replay context where the allocation is a buffer-map range.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -449,11 +450,15 @@ TEST_F(SVM, ProfilingWithoutRecordedEventQueuesJobsAndPublishesNothing) {
   EXPECT_EQ(4, log.Count("Trace function not ready"));
   EXPECT_EQ(2u, m_kReplay.GetResMap().GetMap().size());  // the context and the queue only
 
+  // The worker writes the lines; wait a bounded time for the second.
   std::string text;
-  while (text.find("name=clEnqueueSVMUnmap") == std::string::npos) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (text.find("name=clEnqueueSVMUnmap") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
     text = CConfig::GetInstance().GetProfileLogText();
   }
+  ASSERT_NE(std::string::npos, text.find("name=clEnqueueSVMUnmap")) << text;
   EXPECT_NE(std::string::npos, text.find("name=clEnqueueSVMMap,"));
   EXPECT_LT(text.find("name=clEnqueueSVMMap,"), text.find("name=clEnqueueSVMUnmap"));
 }
