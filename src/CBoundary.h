@@ -50,17 +50,10 @@ R Guarded(const char* function, R outOfMemory, R invalid, F&& body) noexcept {
 // Guarded for functions with no result.
 template <class F>
 void GuardedVoid(const char* function, F&& body) noexcept {
-  try {
+  Guarded(function, 0, 0, [&body] {
     std::forward<F>(body)();
-  } catch (const std::bad_alloc&) {
-    detail::LogOutOfMemory(function);
-  } catch (const std::length_error&) {
-    detail::LogOutOfMemory(function);
-  } catch (const std::exception& e) {
-    detail::LogException(function, e.what());
-  } catch (...) {
-    detail::LogException(function, "unknown");
-  }
+    return 0;
+  });
 }
 
 }  // namespace QV
