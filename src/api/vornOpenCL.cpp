@@ -1,7 +1,8 @@
 // The exported OpenCL entry points, one per row of the call table. Each
 // forwards to its dispatch function and returns the platform's result; when a
-// program is on top of the calling thread's stack, a recorded call then goes
-// to its recording function and any other call is logged as not recorded.
+// program is on top of the calling thread's stack, a recorded call that the
+// platform accepted then goes to its recording function, and a failed or
+// unrecorded call is only logged.
 #include <CL/cl.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "CBoundary.h"
 #include "Log.h"
 #include "cl/OpenCL.h"
 #include "vorn/vorn.h"
@@ -104,6 +106,34 @@ R Dispatch(R (*dispatch)(D...), const std::tuple<P...>& args) {
   }
 }
 
+// Whether the platform accepted the call: only then do the counts and sizes
+// the caller gave match the caller's memory.
+template <ECallKind K, class R>
+bool Accepted(const R& result) {
+  if constexpr (K == ECallKind::STATUS)
+    return result == CL_SUCCESS;
+  else if constexpr (K == ECallKind::OBJECT || K == ECallKind::POINTER)
+    return result != nullptr;
+  else
+    return true;
+}
+
+// Records an accepted call into the program on top of the stack, if any; a
+// failed one is only logged. No exception leaves the recording step.
+template <ECLCall C, ECallKind K, class R, class... P, class... A>
+void RecordIfPushed(const char* name, int (*attach)(QVProgram*, A...), const std::tuple<P...>& args,
+                    const R& result) {
+  QVProgram* program = TopProgram();
+  if (!program) return;
+  if (!Accepted<K>(result)) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' failed, not recorded.", name);
+    return;
+  }
+  QV::GuardedVoid(name, [&] {
+    RecordCall<C, K>(name, program, attach, args, result, std::index_sequence_for<P...>{});
+  });
+}
+
 // A recorded entry point.
 template <ECLCall C, ECallKind K, class R, class... D, class... P, class... A>
 R Recorded(const char* name, R (*dispatch)(D...), int (*attach)(QVProgram*, A...),
@@ -111,12 +141,10 @@ R Recorded(const char* name, R (*dispatch)(D...), int (*attach)(QVProgram*, A...
   QV_TRACE("Wrapper", "%s", name);
   if constexpr (std::is_void<R>::value) {
     Dispatch<C>(dispatch, args);
-    if (QVProgram* program = TopProgram())
-      RecordCall<C, K>(name, program, attach, args, nullptr, std::index_sequence_for<P...>{});
+    RecordIfPushed<C, K>(name, attach, args, nullptr);
   } else {
     R result = Dispatch<C>(dispatch, args);
-    if (QVProgram* program = TopProgram())
-      RecordCall<C, K>(name, program, attach, args, result, std::index_sequence_for<P...>{});
+    RecordIfPushed<C, K>(name, attach, args, result);
     return result;
   }
 }

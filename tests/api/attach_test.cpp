@@ -198,7 +198,7 @@ TEST_F(EntryPoints, EmptyStackForwardsAndRecordsNothing) {
     EXPECT_TRUE(e.m_iPriority != QV::LOG_ERROR && e.m_iPriority != QV::LOG_WARN) << e.m_kText;
 }
 
-TEST_F(EntryPoints, FailuresOfThePlatformOrOfRecordingAreOnlyLogged) {
+TEST_F(EntryPoints, FailedCallsAreNotRecordedAndFailedRecordsOnlyLogged) {
   CPushed program;
   struct Case {
     const char* what;
@@ -213,14 +213,14 @@ TEST_F(EntryPoints, FailuresOfThePlatformOrOfRecordingAreOnlyLogged) {
          EXPECT_EQ(nullptr, clCreateBuffer(m_context, CL_MEM_READ_WRITE, 0, nullptr, &err));
          EXPECT_EQ(CL_INVALID_BUFFER_SIZE, err);
        },
-       "'clCreateBuffer' record failed (17)."},
+       "'clCreateBuffer' failed, not recorded."},
       {"local-memory argument of no kernel",
        [&] { EXPECT_EQ(CL_INVALID_KERNEL, clSetKernelArg(noKernel, 0, 16, nullptr)); },
-       "'clSetKernelArg' record failed (17)."},
+       "'clSetKernelArg' failed, not recorded."},
       {"SVM free of null", [&] { clSVMFree(m_context, nullptr); }, "'clSVMFree' record failed (17)."},
       {"marker without event",
        [&] { EXPECT_EQ(CL_INVALID_VALUE, clEnqueueMarker(m_queue, nullptr)); },
-       "'clEnqueueMarker' record failed (17)."},
+       "'clEnqueueMarker' failed, not recorded."},
       {"stub", [&] { clRetainDevice(m_device); }, "'clRetainDevice' record failed (3)."},
   };
   for (const Case& c : cases) {
@@ -234,6 +234,54 @@ TEST_F(EntryPoints, FailuresOfThePlatformOrOfRecordingAreOnlyLogged) {
     EXPECT_EQ(1, log.Count("no implementation for recording"));
   }
   EXPECT_TRUE(program.Classes().empty());
+}
+
+// Calls the platform rejects, whose counts and sizes do not match the
+// caller's memory: with a program pushed each gives the platform's own
+// status, is not recorded and reads nothing past the caller's memory.
+TEST_F(EntryPoints, RejectedCallsGiveThePlatformsStatusAndAreNotRecorded) {
+  const char* source = "kernel void k(int a, global int* b) { b[0] = a; }";
+  cl_program built = QV::clCreateProgramWithSource(m_context, 1, &source, nullptr, nullptr);
+  ASSERT_NE(nullptr, built);
+  ASSERT_EQ(CL_SUCCESS, QV::clBuildProgram(built, 1, &m_device, "", nullptr, nullptr));
+  cl_kernel kernel = QV::clCreateKernel(built, "k", nullptr);
+  ASSERT_NE(nullptr, kernel);
+  float floatValue = 1.0f;
+  int intValue = 1;
+  const size_t sizes[3] = {1, 1, 1};
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<cl_int()> call;
+  };
+  const Case cases[] = {
+      {"value smaller than its size", "clSetKernelArg",
+       [&] { return clSetKernelArg(kernel, 0, 16, &floatValue); }},
+      {"size of 1 MiB", "clSetKernelArg", [&] { return clSetKernelArg(kernel, 0, 1 << 20, &intValue); }},
+      {"size SIZE_MAX", "clSetKernelArg", [&] { return clSetKernelArg(kernel, 0, SIZE_MAX, &intValue); }},
+      {"null value for a value argument", "clSetKernelArg",
+       [&] { return clSetKernelArg(kernel, 0, sizeof(int), nullptr); }},
+      {"work_dim 4 with 3-element arrays", "clEnqueueNDRangeKernel",
+       [&] { return clEnqueueNDRangeKernel(m_queue, kernel, 4, sizes, sizes, sizes, 0, nullptr, nullptr); }},
+      {"work_dim 1<<30", "clEnqueueNDRangeKernel",
+       [&] {
+         return clEnqueueNDRangeKernel(m_queue, kernel, 1u << 30, sizes, sizes, sizes, 0, nullptr, nullptr);
+       }},
+      {"wait-list count larger than the list", "clEnqueueMarkerWithWaitList",
+       [&] { return clEnqueueMarkerWithWaitList(m_queue, 3, nullptr, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    const cl_int alone = c.call();
+    EXPECT_NE(CL_SUCCESS, alone) << c.what;
+    CPushed program;
+    CLogCapture log;
+    EXPECT_EQ(alone, c.call()) << c.what;
+    EXPECT_EQ(1, log.Count("'" + std::string(c.name) + "' failed, not recorded.")) << c.what;
+    EXPECT_EQ(0, log.Errors()) << c.what;
+    EXPECT_TRUE(program.Classes().empty()) << c.what;
+  }
+  QV::clReleaseKernel(kernel);
+  QV::clReleaseProgram(built);
 }
 
 TEST_F(EntryPoints, CallsThatAreNotRecordedSayWhy) {
