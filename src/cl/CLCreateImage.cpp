@@ -7,6 +7,90 @@ namespace QV {
 
 const CRTTI CCLCreateImage::ms_kRTTI("CCLCreateImage", &CCLCommand::ms_kRTTI);
 
+namespace {
+
+// Bytes of one channel of an unpacked type, or of the whole element of a
+// packed one (`packed` set); 0 for an unknown type.
+size_t ChannelBytes(cl_channel_type type, bool& packed) {
+  packed = false;
+  switch (type) {
+    case CL_SNORM_INT8: case CL_UNORM_INT8: case CL_SIGNED_INT8: case CL_UNSIGNED_INT8:
+      return 1;
+    case CL_SNORM_INT16: case CL_UNORM_INT16: case CL_SIGNED_INT16: case CL_UNSIGNED_INT16:
+    case CL_HALF_FLOAT:
+      return 2;
+    case CL_SIGNED_INT32: case CL_UNSIGNED_INT32: case CL_FLOAT: case CL_UNORM_INT24:
+      return 4;
+    case CL_UNORM_SHORT_565: case CL_UNORM_SHORT_555:
+      packed = true;
+      return 2;
+    case CL_UNORM_INT_101010: case 0x10E0:  // CL_UNORM_INT_101010_2
+      packed = true;
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// Channels of an order, padding channels included; 0 for an unknown order.
+size_t Channels(cl_channel_order order) {
+  switch (order) {
+    case CL_R: case CL_A: case CL_INTENSITY: case CL_LUMINANCE: case CL_DEPTH:
+      return 1;
+    case CL_RG: case CL_RA: case CL_Rx:
+      return 2;
+    case CL_RGB: case CL_RGx: case CL_sRGB:
+      return 3;
+    case CL_RGBA: case CL_BGRA: case CL_ARGB: case CL_ABGR: case CL_RGBx: case CL_sRGBA: case CL_sBGRA:
+    case CL_sRGBx:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+size_t ElementBytes(const cl_image_format& format) {
+  if (format.image_channel_order == CL_DEPTH_STENCIL) {
+    if (format.image_channel_data_type == CL_UNORM_INT24) return 4;
+    return format.image_channel_data_type == CL_FLOAT ? 8 : 0;
+  }
+  bool packed = false;
+  const size_t bytes = ChannelBytes(format.image_channel_data_type, packed);
+  return packed ? bytes : bytes * Channels(format.image_channel_order);
+}
+
+// `given`, or `least` when it is 0 or smaller.
+size_t Pitch(size_t given, size_t least) { return given > least ? given : least; }
+
+}  // namespace
+
+bool CCLCreateImage::HostExtent(const cl_image_format& format, const cl_image_desc& desc, size_t& bytes) {
+  bytes = 0;
+  const size_t element = ElementBytes(format);
+  size_t row = 0, slice = 0;
+  if (element == 0 || __builtin_mul_overflow(desc.image_width, element, &row)) return false;
+  row = Pitch(desc.image_row_pitch, row);
+  switch (desc.image_type) {
+    case CL_MEM_OBJECT_IMAGE1D:
+    case CL_MEM_OBJECT_IMAGE1D_BUFFER:
+      bytes = row;
+      return true;
+    case CL_MEM_OBJECT_IMAGE2D:
+      return !__builtin_mul_overflow(row, desc.image_height, &bytes);
+    case CL_MEM_OBJECT_IMAGE1D_ARRAY:
+      slice = Pitch(desc.image_slice_pitch, row);
+      return !__builtin_mul_overflow(slice, desc.image_array_size, &bytes);
+    case CL_MEM_OBJECT_IMAGE2D_ARRAY:
+    case CL_MEM_OBJECT_IMAGE3D:
+      if (__builtin_mul_overflow(row, desc.image_height, &slice)) return false;
+      slice = Pitch(desc.image_slice_pitch, slice);
+      return !__builtin_mul_overflow(
+          slice, desc.image_type == CL_MEM_OBJECT_IMAGE3D ? desc.image_depth : desc.image_array_size, &bytes);
+    default:
+      return false;
+  }
+}
+
 int CCLCreateImage::Record(cl_context context, cl_mem_flags flags, const cl_image_format* image_format,
                            const cl_image_desc* image_desc, void* host_ptr, cl_mem result) {
   QV_TRACE("Record", "Record");
@@ -28,6 +112,15 @@ int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
 
   void* host = QVBufMap_Get(context, m_host_ptr);
   if (!host) QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateImage: host_ptr(%p, nullptr) is null", m_host_ptr);
+  if (host) {
+    // The driver reads or writes the whole image there: all of it must lie
+    // in the bound range.
+    size_t extent = 0;
+    if (!HostExtent(m_image_format, m_image_desc, extent))
+      run.Fail(CL_STATUS_NO_POINTER, "host_ptr(%p) image extent is unknown or overflows", m_host_ptr);
+    host = run.Pointer(m_host_ptr, extent, "host_ptr");
+    if (run.Failed()) return run.Status();
+  }
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateImage: host_ptr(%p, %p)", m_host_ptr, host);
 
   cl_image_desc desc = m_image_desc;

@@ -17,6 +17,12 @@ class CCLCreateImage : public CCLCommandT<CCLCreateImage> {
   int Run(QVProgramType stage, CContextLocal* context) override;
   using CCLCommand::Run;
 
+  // Bytes of host memory an image of this format and descriptor spans, from
+  // its type, sizes, element size and pitches (a pitch of 0 or below the
+  // least one counts as the least one); false for an unknown format or type,
+  // or when the size overflows.
+  static bool HostExtent(const cl_image_format& format, const cl_image_desc& desc, size_t& bytes);
+
   // Payload: context, flags, format, descriptor, host pointer, image; sizes as 8 bytes.
   template <class Self, class A>
   static void Fields(Self& self, A& a) {

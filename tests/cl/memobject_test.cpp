@@ -255,6 +255,99 @@ TEST_F(MemObject, ImageWithoutHostMemoryAndFailingImage) {
   EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4500));
 }
 
+TEST(ImageExtent, FromTypeSizesElementAndPitches) {
+  auto desc = [](cl_mem_object_type type, size_t w, size_t h, size_t d, size_t a, size_t row, size_t slice) {
+    cl_image_desc k = {};
+    k.image_type = type;
+    k.image_width = w;
+    k.image_height = h;
+    k.image_depth = d;
+    k.image_array_size = a;
+    k.image_row_pitch = row;
+    k.image_slice_pitch = slice;
+    return k;
+  };
+  const size_t kHuge = size_t(1) << 62;
+  const struct {
+    const char* what;
+    cl_image_format format;
+    cl_image_desc desc;
+    bool known;
+    size_t bytes;
+  } cases[] = {
+      {"1D R8", {CL_R, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE1D, 10, 7, 7, 7, 0, 0), true, 10},
+      {"1D buffer RGBA float", {CL_RGBA, CL_FLOAT}, desc(CL_MEM_OBJECT_IMAGE1D_BUFFER, 4, 0, 0, 0, 0, 0), true, 64},
+      {"2D RGBA8", {CL_RGBA, CL_UNSIGNED_INT8}, desc(CL_MEM_OBJECT_IMAGE2D, 64, 64, 0, 0, 0, 0), true, 16384},
+      {"2D row pitch", {CL_RG, CL_HALF_FLOAT}, desc(CL_MEM_OBJECT_IMAGE2D, 3, 5, 0, 0, 32, 0), true, 160},
+      {"2D pitch below the row", {CL_RGBA, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D, 8, 2, 0, 0, 4, 0), true, 64},
+      {"2D packed 565", {CL_RGB, CL_UNORM_SHORT_565}, desc(CL_MEM_OBJECT_IMAGE2D, 5, 3, 0, 0, 0, 0), true, 30},
+      {"3D", {CL_R, CL_SIGNED_INT16}, desc(CL_MEM_OBJECT_IMAGE3D, 4, 3, 2, 9, 0, 0), true, 48},
+      {"3D pitches", {CL_R, CL_SIGNED_INT16}, desc(CL_MEM_OBJECT_IMAGE3D, 4, 3, 2, 9, 16, 100), true, 200},
+      {"1D array", {CL_RGBA, CL_UNSIGNED_INT32}, desc(CL_MEM_OBJECT_IMAGE1D_ARRAY, 2, 9, 9, 3, 0, 0), true, 96},
+      {"1D array slice pitch", {CL_R, CL_FLOAT}, desc(CL_MEM_OBJECT_IMAGE1D_ARRAY, 2, 9, 9, 3, 0, 20), true, 60},
+      {"2D array", {CL_BGRA, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D_ARRAY, 2, 3, 9, 4, 0, 0), true, 96},
+      {"2D array pitches", {CL_A, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D_ARRAY, 2, 3, 9, 4, 8, 32), true, 128},
+      {"depth stencil", {CL_DEPTH_STENCIL, CL_FLOAT}, desc(CL_MEM_OBJECT_IMAGE2D, 2, 2, 0, 0, 0, 0), true, 32},
+      {"unknown order", {0x1234, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D, 2, 2, 0, 0, 0, 0), false, 0},
+      {"unknown type", {CL_R, 0x1234}, desc(CL_MEM_OBJECT_IMAGE2D, 2, 2, 0, 0, 0, 0), false, 0},
+      {"unknown image type", {CL_R, CL_FLOAT}, desc(CL_MEM_OBJECT_BUFFER, 2, 2, 0, 0, 0, 0), false, 0},
+      {"width overflows", {CL_RGBA, CL_FLOAT}, desc(CL_MEM_OBJECT_IMAGE1D, kHuge, 1, 1, 1, 0, 0), false, 0},
+      {"rows overflow", {CL_R, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D, kHuge, 8, 0, 0, 0, 0), false, 0},
+      {"slices overflow", {CL_R, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE3D, 1, 1, 8, 0, 0, kHuge), false, 0},
+      {"layers overflow", {CL_R, CL_UNORM_INT8}, desc(CL_MEM_OBJECT_IMAGE2D_ARRAY, 4, kHuge, 0, 4, 0, 0), false, 0},
+  };
+  for (const auto& c : cases) {
+    size_t bytes = 1;
+    EXPECT_EQ(c.known, CCLCreateImage::HostExtent(c.format, c.desc, bytes)) << c.what;
+    if (c.known) {
+      EXPECT_EQ(c.bytes, bytes) << c.what;
+    }
+  }
+}
+
+// An image larger than the bound range it would be created on: the driver
+// would read (copy) or write (use) past the client's memory.
+TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
+  const cl_image_format format = kRGBA8;
+  std::vector<unsigned char> bound(64);
+  const struct {
+    cl_mem_flags flags;
+    cl_image_desc desc;
+    int status;
+  } cases[] = {{CL_MEM_COPY_HOST_PTR, Image2D(64, 64), 21},
+               {CL_MEM_USE_HOST_PTR, Image2D(64, 64), 21},
+               {CL_MEM_COPY_HOST_PTR, Image2D(4, 5), 21},
+               {CL_MEM_COPY_HOST_PTR, Image2D(4, 4), 0}};
+  for (const auto& c : cases) {
+    CContextLocal replay;
+    QVResMap_Set(&replay, kRecContext, m_context);
+    QVBufMap_Set(&replay, Fake<void*>(0x9000), bound.data(), bound.size());
+    CPointer<CCLCreateImage> image(new CCLCreateImage);
+    image->Record(kRecContext, c.flags, &format, &c.desc, Fake<void*>(0x9000), kRecMem);
+    CLogCapture log;
+    EXPECT_EQ(c.status, image->Run(QV_PROGRAM_ANY, &replay));
+    cl_mem live = QVResMap_Get(&replay, kRecMem);
+    if (c.status == 0) {
+      EXPECT_NE(nullptr, live);
+      if (live) QV::clReleaseMemObject(live);
+      continue;
+    }
+    EXPECT_EQ(nullptr, live);
+    EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p, nullptr) is null", Fake<void*>(0x9000))));
+    EXPECT_EQ(1, log.Errors());
+  }
+  // A format whose element size is unknown cannot be bounded.
+  const cl_image_format unknown = {CL_RGBA, 0x1234};
+  const cl_image_desc desc = Image2D(1, 1);
+  CPointer<CCLCreateImage> image(new CCLCreateImage);
+  image->Record(kRecContext, CL_MEM_COPY_HOST_PTR, &unknown, &desc, Fake<void*>(0x9000), kRecMem);
+  QVBufMap_Set(&m_kReplay, Fake<void*>(0x9000), bound.data(), bound.size());
+  CLogCapture log;
+  EXPECT_EQ(21, image->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p) image extent is unknown or overflows",
+                                Fake<void*>(0x9000))));
+}
+
 TEST(ImportMemory, PropertyCountAndDmaTest) {
   const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0, 7, 7};
   const cl_import_properties_arm host[] = {CL_IMPORT_TYPE_ARM, 0x40B3, 0};
