@@ -1,7 +1,9 @@
 #include "cl/CLSetKernelArg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "ContextGlobal.h"
 #include "TraceSections.h"
@@ -18,6 +20,29 @@ cl_mem KnownMemObject(cl_mem value) {
   if (!value) return nullptr;
   return CContextGlobal::GetInstance().WithMemMap(
       [value](CResourceMap& map) { return QVResMap_Get(&map, value); });
+}
+
+// The largest argument value a device of the kernel's context takes; a
+// fixed bound when that cannot be read.
+uint64_t MaxParameterSize(cl_kernel kernel) {
+  const uint64_t kFallback = 64 * 1024;
+  cl_context context = nullptr;
+  size_t bytes = 0;
+  if (QV::clGetKernelInfo(kernel, CL_KERNEL_CONTEXT, sizeof(context), &context, nullptr) != CL_SUCCESS ||
+      QV::clGetContextInfo(context, CL_CONTEXT_DEVICES, 0, nullptr, &bytes) != CL_SUCCESS)
+    return kFallback;
+  cl_device_id devices[16] = {};
+  bytes = std::min(bytes, sizeof(devices));
+  if (bytes < sizeof(cl_device_id) ||
+      QV::clGetContextInfo(context, CL_CONTEXT_DEVICES, bytes, devices, nullptr) != CL_SUCCESS)
+    return kFallback;
+  uint64_t largest = 0;
+  for (size_t i = 0; i < bytes / sizeof(cl_device_id); ++i) {
+    size_t size = 0;
+    if (QV::clGetDeviceInfo(devices[i], CL_DEVICE_MAX_PARAMETER_SIZE, sizeof(size), &size, nullptr) == CL_SUCCESS)
+      largest = std::max<uint64_t>(largest, size);
+  }
+  return largest ? largest : kFallback;
 }
 
 }  // namespace
@@ -60,36 +85,41 @@ int CCLSetKernelArg::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
   cl_kernel kernel = run.Handle(m_kernel, "kernel");
+  // A memory object without a live counterpart would reach the kernel as a
+  // NULL buffer.
+  m_replayClMem = m_clMem ? run.Handle(m_clMem, "clMem") : nullptr;
   if (run.Failed()) return run.Status();
 
-  const void* value = ByteCopy();
-  std::vector<uint8_t> padded;
-  m_replayClMem = nullptr;
-  if (m_clMem) {
-    m_replayClMem = QVResMap_Get(context, m_clMem);
-    if (m_replayClMem) value = &m_replayClMem;
-    // A value wider than a handle: the live handle, then zeros, so the driver
-    // reads no further than the value it is given.
-    if (m_replayClMem && m_size > sizeof(cl_mem)) {
-      try {
-        padded.assign(static_cast<size_t>(m_size), 0);
-      } catch (const std::bad_alloc&) {
-        run.Check(CL_OUT_OF_HOST_MEMORY, "clSetKernelArg");
-        return run.Status();
-      }
-      std::memcpy(padded.data(), &m_replayClMem, sizeof(m_replayClMem));
-      value = padded.data();
-    }
-  }
-
-  cl_int err = QV::clSetKernelArg(kernel, m_index, static_cast<size_t>(m_size), value);
-  if (!run.Check(err, "clSetKernelArg")) {
+  const void* value = m_clMem ? static_cast<const void*>(&m_replayClMem) : ByteCopy();
+  auto fail = [&](cl_int err) {
+    run.Check(err, "clSetKernelArg");
     QV_LOG(QV_LEVEL_DEBUG, nullptr,
            "CCLSetKernelArg: kernel(%p, %p), index(%d), size(%d), m_clMem(%p), m_kBuffer(%p), ptr(%p)",
            static_cast<void*>(m_kernel), static_cast<void*>(kernel), static_cast<int>(m_index),
            static_cast<int>(m_size), static_cast<void*>(m_clMem), ByteCopy(), value);
     return run.Status();
+  };
+  // The size comes from the file: a value no device takes is refused before
+  // anything is allocated for it.
+  if (value && m_size > kLeastParameterSize && m_size > MaxParameterSize(kernel)) return fail(CL_INVALID_ARG_SIZE);
+
+  std::vector<uint8_t> padded;
+  // A value wider than a handle: the live handle, then zeros, so the driver
+  // reads no further than the value it is given.
+  if (m_clMem && m_size > sizeof(cl_mem)) {
+    try {
+      padded.assign(static_cast<size_t>(m_size), 0);
+    } catch (const std::bad_alloc&) {
+      return fail(CL_OUT_OF_HOST_MEMORY);
+    } catch (const std::length_error&) {
+      return fail(CL_OUT_OF_HOST_MEMORY);
+    }
+    std::memcpy(padded.data(), &m_replayClMem, sizeof(m_replayClMem));
+    value = padded.data();
   }
+
+  cl_int err = QV::clSetKernelArg(kernel, m_index, static_cast<size_t>(m_size), value);
+  if (err != CL_SUCCESS) return fail(err);
   return CL_STATUS_OK;
 }
 

@@ -39,6 +39,9 @@ class CCLSetKernelArg : public CCLCommandT<CCLSetKernelArg> {
   void LogFields(CJsonLog& log) const;
 
   static const CRTTI ms_kRTTI;
+  // Every device takes argument values of this many bytes; larger ones are
+  // checked against the devices of the kernel's context at replay.
+  static constexpr uint64_t kLeastParameterSize = 256;
 
  private:
   const void* ByteCopy() const { return m_kBuffer.empty() ? nullptr : m_kBuffer.data(); }

@@ -461,16 +461,42 @@ TEST_F(Kernel, SetKernelArgFailures) {
                                   static_cast<void*>(nullptr), bytes, bytes)));
   }
   {
-    // A recorded buffer without a live one is set as a NULL buffer.
+    // A recorded buffer without a live one would reach the kernel as NULL.
     CPointer<CCLSetKernelArg> a(new CCLSetKernelArg);
     {
       CKnownMemObject known(kRecBuffer);
       a->Record(kRecKernel, 0, sizeof(cl_mem), &kRecBuffer);
     }
     CLogCapture log;
-    EXPECT_EQ(0, a->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(20, a->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(nullptr, a->GetReplayMemObject());
-    EXPECT_EQ(0, log.Errors());
+    EXPECT_EQ(1, log.Count("CCLSetKernelArg: clMem is null"));
+    EXPECT_EQ(1, log.Errors());
+  }
+}
+
+// Loaded memory-object arguments whose size no device takes fail before any
+// value of that size is made.
+TEST_F(Kernel, SetKernelArgRefusesSizesNoDeviceTakes) {
+  cl_mem live = Buffer(16);
+  QVResMap_Set(&m_kReplay, kRecBuffer, live);
+  cl_kernel kernel = ReplayKernel("fill");
+  ASSERT_NE(nullptr, kernel);
+  for (uint64_t size : {uint64_t(1) << 63, uint64_t(3) << 30}) {
+    SCOPED_TRACE(size);
+    std::vector<char> body = CBodyWriter()
+                                 .Root("CCLSetKernelArg", 0x99)
+                                 .U64(reinterpret_cast<uintptr_t>(kRecKernel))
+                                 .I32(0)
+                                 .U64(size)
+                                 .I32(0)
+                                 .U64(reinterpret_cast<uintptr_t>(kRecBuffer))
+                                 .Bytes();
+    CStream stream;
+    ASSERT_EQ(1, stream.Load(body.data(), static_cast<int>(body.size()), 0));
+    CLogCapture log;
+    EXPECT_EQ(24, stream.GetObjectAt(0)->As<CCLSetKernelArg>()->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(1, log.Count(Format("CCLSetKernelArg: clSetKernelArg is fail(%d)", CL_INVALID_ARG_SIZE)));
   }
 }
 
