@@ -173,6 +173,15 @@ int CMemoryCopy::Run(QVProgramType, CContextLocal* context) {
              dstBytes, m_pSrc, srcBytes);
       return 21;
     }
+    // Zero strides keep the extents small while the runs multiply: no more
+    // runs than bytes of the destination range, so the copy stays bounded.
+    size_t runs = 1;
+    for (size_t d : m_dimension)
+      if (__builtin_mul_overflow(runs, d, &runs)) runs = SIZE_MAX;
+    if (runs == SIZE_MAX || !QVBufMap_Get(context, m_pDst, runs)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CMemoryCopy: %zu runs exceed the range of pDst(%p)", runs, m_pDst);
+      return 21;
+    }
   }
 
   using Clock = std::chrono::steady_clock;

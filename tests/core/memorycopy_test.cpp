@@ -129,6 +129,14 @@ TEST_F(MemoryCopyTest, RunsOutsideTheBoundRangesAreRefused) {
        {1, 0, 0, 0}, {2, 1, 1, 1}, 21},
       {"huge extent but a zero dimension", kDst, kSrc, 1, {SIZE_MAX, 0, 0, 0},
        {SIZE_MAX, 0, 0, 0}, {5, 0, 1, 1}, 0},
+      {"source broadcast over the whole destination", kDst, kSrc, 1, {1, 0, 0, 0}, {0, 0, 0, 0},
+       {kBytes, 1, 1, 1}, 0},
+      {"zero strides, as many runs as destination bytes", kDst + 100, kSrc, 1, {}, {},
+       {7, 4, 1, 1}, 0},
+      {"zero strides, more runs than destination bytes", kDst + 100, kSrc, 1, {}, {},
+       {29, 1, 1, 1}, 21},
+      {"zero strides, 2^64 runs", kDst, kSrc, 1, {}, {}, {size_t(1) << 32, size_t(1) << 32, 1, 1}, 21},
+      {"zero strides, run count overflows", kDst, kSrc, 1, {}, {}, {SIZE_MAX, 3, 5, 7}, 21},
   };
   for (Case& c : cases) {
     for (auto* v : {&c.ds, &c.ss}) v->resize(4, 0);
