@@ -73,8 +73,9 @@ int CDynamicData::Run(QVProgramType, CContextLocal* context) {
          m_bProtected ? 1 : 0);
   // An unbound buffer publishes nothing: the recorded range stays untranslated.
   if (m_pHostPtr) QVBufMap_Set(context, m_ptr, m_pHostPtr, m_size);
-  // The import command reads the bound descriptor through this entry.
-  if (m_fd_ptr) QVResMap_Set(context, m_fd_ptr, &m_iFd, m_bProtected ? 1 : 0);
+  // The import command takes the bound descriptor and its flag from this
+  // entry, by value: the entry may outlive this command.
+  if (m_fd_ptr) QVResMap_Set(context, m_fd_ptr, DescriptorEntry(m_iFd), m_bProtected ? 1 : 0);
   return 0;
 }
 

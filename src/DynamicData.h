@@ -4,6 +4,7 @@
 #define VORN_DYNAMICDATA_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Object.h"
 
@@ -38,6 +39,11 @@ class CDynamicData : public CCommand {
   void* GetHostPtr() const { return m_pHostPtr; }
   int GetFd() const { return m_iFd; }
   bool IsProtected() const { return m_bProtected; }
+
+  // The value of the resource-map entry under the recorded descriptor
+  // address: the bound descriptor itself, so that it outlives this command.
+  static void* DescriptorEntry(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd)); }
+  static int EntryDescriptor(const void* value) { return static_cast<int>(reinterpret_cast<intptr_t>(value)); }
 
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();

@@ -1,5 +1,6 @@
 #include "cl/CLImportMemory.h"
 
+#include "DynamicData.h"
 #include "cl/CLCreateBuffer.h"
 #include "cl/OpenCL.h"
 
@@ -59,12 +60,16 @@ int CCLImportMemory::Record(cl_context context, cl_mem_flags flags, const cl_imp
 }
 
 bool CCLImportMemory::ImportDescriptor(CCLRun& run, cl_context context, cl_mem& mem) const {
+  // The entry holds the bound descriptor and its protected flag by value (its
+  // dynamic data may be gone); the messages show the recorded address.
   int type = 0;
-  int* address = QVResMap_Get(run.Context(), static_cast<int*>(m_memory), &type);
-  const int fd = address ? *address : -1;
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLImportMemory: fd(%p, %d), tag(%d)", static_cast<void*>(address), fd, type);
-  if (!address || fd < 0) {
-    QV_LOG(QV_LEVEL_WARN, nullptr, "CCLImportMemory: fd(%p, %d) is null", static_cast<void*>(address), fd);
+  void* value = nullptr;
+  int fd = -1;
+  const bool bound = QVResMap_Find(run.Context(), m_memory, &value, &type);
+  if (bound) fd = CDynamicData::EntryDescriptor(value);
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLImportMemory: fd(%p, %d), tag(%d)", m_memory, fd, type);
+  if (!bound || fd < 0) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "CCLImportMemory: fd(%p, %d) is null", m_memory, fd);
     mem = nullptr;
     return true;
   }
@@ -76,7 +81,7 @@ bool CCLImportMemory::ImportDescriptor(CCLRun& run, cl_context context, cl_mem& 
            static_cast<int>(properties.size()));
   }
   cl_int err = CL_SUCCESS;
-  mem = QV::clImportMemoryARM(context, m_flags, properties.data(), address, static_cast<size_t>(m_size), &err);
+  mem = QV::clImportMemoryARM(context, m_flags, properties.data(), &fd, static_cast<size_t>(m_size), &err);
   return run.Check(err, "clImportMemoryARM");
 }
 

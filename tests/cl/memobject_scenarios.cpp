@@ -10,6 +10,7 @@
 
 #include "CommandTestUtil.h"
 #include "ContextLocal.h"
+#include "DynamicData.h"
 #include "ProcessTests.h"
 #include "TestPlatform.h"
 #include "LogFile.h"
@@ -219,7 +220,7 @@ TEST_F(Scenario, MemDmaImportOfBoundDescriptor) {
     CSetup s;
     int fd = PatternFd(128, 9);
     ASSERT_GE(fd, 0);
-    QVResMap_Set(&s.replay, Fake<int*>(0x50), &fd, type);
+    QVResMap_Set(&s.replay, Fake<int*>(0x50), CDynamicData::DescriptorEntry(fd), type);
     CPointer<CCLImportMemory> c(new CCLImportMemory);
     c->Record(kRecContext, CL_MEM_READ_ONLY, dma, Fake<void*>(0x50), 128, kRecMem);
     CLogCapture log;
@@ -227,12 +228,12 @@ TEST_F(Scenario, MemDmaImportOfBoundDescriptor) {
     close(fd);
     TestclImport call = LastImport();
     EXPECT_EQ(static_cast<cl_mem_flags>(CL_MEM_READ_ONLY), call.flags);
-    EXPECT_EQ(static_cast<void*>(&fd), call.memory);
+    EXPECT_EQ(fd, call.fd);
     const std::vector<intptr_t> expected =
         type ? std::vector<intptr_t>{0x40B2, 0x40B4, 0x40B5, 1, 0} : std::vector<intptr_t>{0x40B2, 0x40B4, 0};
     EXPECT_EQ(expected, Properties(call));
     EXPECT_EQ(type, log.Count("CCLImportMemory: Fd - [SecureMode] add PROTECTED properties, total size 5"));
-    EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d), tag(%d)", static_cast<void*>(&fd), fd, type)));
+    EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d), tag(%d)", Fake<void*>(0x50), fd, type)));
     const CResourceMap::_Data* entry = s.Entry();
     ASSERT_NE(nullptr, entry);
     ASSERT_NE(nullptr, entry->handle);
@@ -250,7 +251,7 @@ TEST_F(Scenario, MemDmaImportOfUnterminatedList) {
   for (const std::vector<uint64_t>& list : lists) {
     CSetup s;
     int fd = PatternFd(16, 1);
-    QVResMap_Set(&s.replay, Fake<int*>(0x50), &fd, 1);
+    QVResMap_Set(&s.replay, Fake<int*>(0x50), CDynamicData::DescriptorEntry(fd), 1);
     CBodyWriter w;
     w.Root("CCLImportMemory", 0x99).U64(0x2000).U64(CL_MEM_READ_WRITE).I32(static_cast<int32_t>(list.size()));
     for (uint64_t value : list) w.U64(value);

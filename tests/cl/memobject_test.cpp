@@ -11,6 +11,7 @@
 #include "CommandTestUtil.h"
 #include "ContextGlobal.h"
 #include "ContextLocal.h"
+#include "DynamicData.h"
 #include "JsonLog.h"
 #include "LogFile.h"
 #include "cl/CLCreateBuffer.h"
@@ -387,17 +388,15 @@ TEST(ImportMemory, RecordStoresPropertiesUpToTheTerminator) {
 // marks the memory as unbound external memory.
 TEST_F(MemObject, DmaImportWithoutBoundDescriptorPublishesNullExternal) {
   const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
-  int unbound = -1;
   for (bool entry : {false, true}) {
     CContextLocal replay;
     QVResMap_Set(&replay, kRecContext, m_context);
-    if (entry) QVResMap_Set(&replay, Fake<void*>(0x50), &unbound, 0);
+    if (entry) QVResMap_Set(&replay, Fake<void*>(0x50), CDynamicData::DescriptorEntry(-1), 0);
     CPointer<CCLImportMemory> c(new CCLImportMemory);
     c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, kRecMem);
     CLogCapture log;
     EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
-    void* address = entry ? &unbound : nullptr;
-    EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d) is null", address, -1)));
+    EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d) is null", Fake<void*>(0x50), -1)));
     EXPECT_EQ(0, log.Errors());
     const CResourceMap::_Data* published = replay.GetResMap().Find(0x4000);
     ASSERT_NE(nullptr, published);
@@ -405,6 +404,26 @@ TEST_F(MemObject, DmaImportWithoutBoundDescriptorPublishesNullExternal) {
     EXPECT_EQ(1, published->type);
     EXPECT_EQ(1, published->references);
   }
+}
+
+// The import takes the descriptor its tensor published, also once the
+// tensor's data is gone.
+TEST_F(MemObject, DmaImportAfterItsDataIsFreed) {
+  const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
+  CDynamicData* data = new CDynamicData;
+  data->IncrementReferences();
+  data->Record(1, nullptr, 64, Fake<const int*>(0x50));
+  data->SetFd(5, true);
+  ASSERT_EQ(0, data->Run(QV_PROGRAM_ANY, &m_kReplay));
+  data->DecrementReferences();
+  CPointer<CCLImportMemory> c(new CCLImportMemory);
+  c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, kRecMem);
+  CLogCapture log;
+  // PoCL lacks the entry point: the dispatch function reports -5.
+  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d), tag(%d)", Fake<void*>(0x50), 5, 1)));
+  EXPECT_EQ(1, log.Count("CCLImportMemory: Fd - [SecureMode] add PROTECTED properties, total size 5"));
+  QVResMap_DecrementReferences(&m_kReplay, Fake<void*>(0x50));  // not a memory object to release
 }
 
 TEST_F(MemObject, HostImportNeedsTheMemoryEntry) {

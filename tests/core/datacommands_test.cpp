@@ -232,9 +232,8 @@ TEST_F(DataTest, DynamicDataRunPublishesWhatIsBound) {
     const int* live = nullptr;
     EXPECT_EQ(c.fdEntry, QVResMap_Find(&context, FdPtr(c.fdPtr), &live, &type)) << c.what;
     if (c.fdEntry) {
-      // The entry points at the command's own descriptor, read at import time.
-      ASSERT_NE(nullptr, live) << c.what;
-      EXPECT_EQ(c.bindFd ? 11 : -1, *live) << c.what;
+      // The entry holds the bound descriptor itself.
+      EXPECT_EQ(c.bindFd ? 11 : -1, CDynamicData::EntryDescriptor(live)) << c.what;
       EXPECT_EQ(c.bindFd ? 1 : 0, type) << c.what;
     }
   }
@@ -256,7 +255,7 @@ TEST_F(DataTest, RebindingBetweenRunsFollowsTheNewBinding) {
   EXPECT_EQ(second + 2, QVBufMap_Get(&context, Ptr(0x1002)));
   EXPECT_EQ(1, context.GetBufMap().GetMap().at(0x1000).references);
   int type = 0;
-  EXPECT_EQ(4, *QVResMap_Get(&context, FdPtr(0x40), &type));
+  EXPECT_EQ(4, CDynamicData::EntryDescriptor(QVResMap_Get(&context, FdPtr(0x40), &type)));
   EXPECT_EQ(1, type);
   // Without a replay context nothing is published and nothing fails.
   EXPECT_EQ(0, data->Run(QV_PROGRAM_ANY, nullptr));
