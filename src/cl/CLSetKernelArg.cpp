@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
+#include "CBoundary.h"
 #include "ContextGlobal.h"
 #include "TraceSections.h"
 #include "cl/OpenCL.h"
@@ -107,13 +106,11 @@ int CCLSetKernelArg::Run(QVProgramType, CContextLocal* context) {
   // A value wider than a handle: the live handle, then zeros, so the driver
   // reads no further than the value it is given.
   if (m_clMem && m_size > sizeof(cl_mem)) {
-    try {
+    const bool allocated = Guarded("CCLSetKernelArg::Run", false, false, [&] {
       padded.assign(static_cast<size_t>(m_size), 0);
-    } catch (const std::bad_alloc&) {
-      return fail(CL_OUT_OF_HOST_MEMORY);
-    } catch (const std::length_error&) {
-      return fail(CL_OUT_OF_HOST_MEMORY);
-    }
+      return true;
+    });
+    if (!allocated) return fail(CL_OUT_OF_HOST_MEMORY);
     std::memcpy(padded.data(), &m_replayClMem, sizeof(m_replayClMem));
     value = padded.data();
   }
