@@ -7,17 +7,15 @@
 #include "Log.h"
 #include "LogFile.h"
 
-namespace {
-std::atomic<unsigned long long> gs_ulDebugLevel{7};
-}
-
 namespace QV {
-unsigned long GetDebugMask() { return static_cast<unsigned long>(gs_ulDebugLevel.load()); }
+std::atomic<unsigned long long> g_ulDebugMask{7};
+
+unsigned long GetDebugMask() { return static_cast<unsigned long>(g_ulDebugMask.load()); }
 }  // namespace QV
 
 extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, const char* file,
                                         unsigned long line, const char* fmt, ...) {
-  if ((gs_ulDebugLevel.load(std::memory_order_relaxed) & level) == 0) return;
+  if ((QV::g_ulDebugMask.load(std::memory_order_relaxed) & level) == 0) return;
   const char* base = file ? file : "";
   if (const char* slash = std::strrchr(base, '/')) base = slash + 1;
 
@@ -42,5 +40,5 @@ extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, co
 
 extern "C" VORN_API void QVDebug_SetLevel(unsigned long mask) {
   QV_LOG(QV_LEVEL_WARN, nullptr, "Set debug level (0x%llx)", static_cast<unsigned long long>(mask));
-  gs_ulDebugLevel.store(mask);
+  QV::g_ulDebugMask.store(mask);
 }
