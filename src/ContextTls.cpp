@@ -8,21 +8,26 @@
 
 namespace QV {
 
+void DeleteThreadContext(void* context) {
+  CContextTls::ms_pkThreadContext = nullptr;
+  delete static_cast<CContextTls*>(context);
+}
+
 namespace {
 pthread_key_t gs_key;
 pthread_once_t gs_once = PTHREAD_ONCE_INIT;
 
-void deleteFunc(void* context) { delete static_cast<CContextTls*>(context); }
-void CreateKey() { pthread_key_create(&gs_key, deleteFunc); }
+void CreateKey() { pthread_key_create(&gs_key, DeleteThreadContext); }
 }  // namespace
 
-CContextTls* CContextTls::GetInstance() {
+CContextTls* CContextTls::Create() {
   pthread_once(&gs_once, CreateKey);
   auto* context = static_cast<CContextTls*>(pthread_getspecific(gs_key));
   if (!context) {
     context = new CContextTls;
     pthread_setspecific(gs_key, context);
   }
+  ms_pkThreadContext = context;
   return context;
 }
 

@@ -29,13 +29,36 @@ class CProgramStack {
   bool m_bStackEnabled = true;
 };
 
+// Thread-local variables read on every OpenCL call: the initial-exec model
+// makes each read one load from the thread pointer (bionic lacks it in
+// dlopen'ed libraries).
+#if defined(__GNUC__) && !defined(__ANDROID__)
+#define VORN_TLS_FAST __attribute__((tls_model("initial-exec")))
+#else
+#define VORN_TLS_FAST
+#endif
+
+// The thread-specific key's destructor: deletes a thread's context at its exit.
+void DeleteThreadContext(void* context);
+
 class CContextTls {
  public:
   virtual ~CContextTls() { m_kProgramStack.Clear(); }
   // The calling thread's context, created on first use; never null.
-  static CContextTls* GetInstance();
+  static CContextTls* GetInstance() {
+    CContextTls* context = ms_pkThreadContext;
+    return context ? context : Create();
+  }
 
   CProgramStack m_kProgramStack;
+
+ private:
+  friend void DeleteThreadContext(void* context);
+  static CContextTls* Create();
+
+  // The calling thread's context, or null before its first use and after its
+  // clean-up (the thread-specific key's destructor deletes it).
+  static inline thread_local CContextTls* ms_pkThreadContext VORN_TLS_FAST = nullptr;
 };
 
 // Switches the calling thread's program stack off for its scope and restores
