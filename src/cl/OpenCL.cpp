@@ -89,30 +89,39 @@ bool IsOwnImage(const void* address) {
   return own.dli_fbase == other.dli_fbase;
 }
 
-template <class R, class... A>
-void Bind(std::function<R(A...)>& entry, void* address) {
-  if (address)
-    entry = reinterpret_cast<R (*)(A...)>(address);
-  else
-    entry = nullptr;
+template <class F>
+void Bind(F*& entry, void* address) {
+  entry = reinterpret_cast<F*>(address);
 }
+
+// Whether the calling thread is running the library search.
+thread_local bool t_bSearching = false;
 
 }  // namespace
 
-CLSymbols::CLSymbols()
+constexpr CLSymbols::CLSymbols()
     : m_pfnCreateKernel(&handleCreateKernelNULL),
       m_pfnEnqueueNDRangeKernel(&handleEnqueueNDRangeKernelNULL),
       m_pfnFlush(&handleFlushFinishNULL) {}
 
-CLSymbols& CLSymbols::get() {
-  // Never destroyed: other libraries' exit handlers may still make calls.
-  static CLSymbols* s = new CLSymbols;
-  return *s;
-}
+// Constant-initialised and trivially destroyed: usable from any other
+// library's constructors and exit handlers.
+CLSymbols CLSymbols::ms_kTable;
+static_assert(std::is_trivially_destructible<CLSymbols>::value, "the table is never torn down");
 
-bool CLSymbols::load_default() {
-  // The whole search completes before any caller sees its outcome.
-  std::call_once(m_kSearchOnce, [this] { Search(); });
+bool CLSymbols::SearchOnce() {
+  // The platform library's initialiser may call back into the entry points:
+  // on the searching thread that call finds the search attempted.
+  if (t_bSearching) return m_bLibraryLoaded.load(std::memory_order_relaxed);
+  // The whole search completes before any other caller sees its outcome.
+  std::call_once(m_kSearchOnce, [this] {
+    struct CSearching {
+      CSearching() { t_bSearching = true; }
+      ~CSearching() { t_bSearching = false; }
+    } searching;
+    Search();
+    m_bBound.store(true, std::memory_order_release);
+  });
   return m_bLibraryLoaded.load(std::memory_order_acquire);
 }
 

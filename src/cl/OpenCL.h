@@ -6,7 +6,6 @@
 #include <CL/cl.h>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -31,17 +30,24 @@ typedef cl_int (*FlushHook)(cl_command_queue queue, cl_int status);
 class CLSymbols {
  public:
   // The one table; it lives until the process ends.
-  static CLSymbols& get();
+  static CLSymbols& get() { return ms_kTable; }
 
+  // Whether the search has completed (its outcome and the entries are final).
+  bool IsBound() const { return m_bBound.load(std::memory_order_acquire); }
   // Searches the platform library once per process; whether one was loaded.
-  bool load_default();
+  // A call made while the search runs on the same thread (from the platform
+  // library's initialiser) gives false without waiting for it.
+  bool load_default() {
+    if (IsBound()) return m_bLibraryLoaded.load(std::memory_order_relaxed);
+    return SearchOnce();
+  }
   // Opens one library and binds every entry from it (called by load_default).
   bool load(const std::string& name);
   // Selects the trace hooks from the configuration's control bits.
   void lum_systrace();
 
-  // One entry per call, empty until bound.
-#define VORN_CL_CALL(name, kind, ret, params, args) std::function<ret params> name;
+  // One entry per call, null until bound.
+#define VORN_CL_CALL(name, kind, ret, params, args) ret(CL_API_CALL* name) params = nullptr;
 #include "cl/calls.def"
 
   std::atomic<CreateKernelHook> m_pfnCreateKernel;
@@ -52,12 +58,17 @@ class CLSymbols {
   std::atomic<bool> m_bLibraryLoaded{false};
 
  private:
-  CLSymbols();
+  constexpr CLSymbols();
   CLSymbols(const CLSymbols&) = delete;
   CLSymbols& operator=(const CLSymbols&) = delete;
+  bool SearchOnce();
   void Search();
 
+  static CLSymbols ms_kTable;
+
   std::once_flag m_kSearchOnce;
+  // Set once the search has completed: its outcome and the entries are final.
+  std::atomic<bool> m_bBound{false};
 };
 
 // Whether the platform library can build programs; selects the trace hooks.

@@ -11,10 +11,9 @@
 namespace {
 
 template <class R, class... A>
-std::string LibraryOf(const std::function<R(A...)>& entry) {
-  auto* target = entry.template target<R (*)(A...)>();
+std::string LibraryOf(R (*entry)(A...)) {
   Dl_info info{};
-  if (!target || !dladdr(reinterpret_cast<void*>(*target), &info) || !info.dli_fname) return "";
+  if (!entry || !dladdr(reinterpret_cast<void*>(entry), &info) || !info.dli_fname) return "";
   return info.dli_fname;
 }
 

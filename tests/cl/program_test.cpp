@@ -369,9 +369,10 @@ TEST_F(ProgramCommands, UnreadableDeviceVersionGives25) {
   QVResMap_Set(&m_kReplay, recorded, recorded);
   QVResMap_Set(&m_kReplay, m_device, m_device);
   CLSymbols& symbols = CLSymbols::get();
-  auto realInfo = symbols.clGetDeviceInfo;
+  static auto realInfo = symbols.clGetDeviceInfo;
+  realInfo = symbols.clGetDeviceInfo;
   auto realBuild = symbols.clBuildProgram;
-  symbols.clGetDeviceInfo = [realInfo](cl_device_id d, cl_device_info what, size_t size, void* value, size_t* ret) {
+  symbols.clGetDeviceInfo = [](cl_device_id d, cl_device_info what, size_t size, void* value, size_t* ret) {
     return what == CL_DEVICE_VERSION ? static_cast<cl_int>(CL_INVALID_VALUE) : realInfo(d, what, size, value, ret);
   };
   symbols.clBuildProgram = [](cl_program, cl_uint, const cl_device_id*, const char*, void (*)(cl_program, void*),

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,8 @@ size_t CountContaining(const std::vector<std::string>& messages, const std::stri
 
 // Address that a bound entry calls, or null.
 template <class R, class... A>
-void* EntryAddress(const std::function<R(A...)>& entry) {
-  auto* target = entry.template target<R (*)(A...)>();
-  return target ? reinterpret_cast<void*>(*target) : nullptr;
+void* EntryAddress(R (*entry)(A...)) {
+  return reinterpret_cast<void*>(entry);
 }
 
 // File of the library that holds `address` ("" when none).

@@ -1,10 +1,18 @@
 // The platform library search, once per process.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "Config.h"
 #include "ProcessTests.h"
+#include "TestPlatform.h"
 #include "cl/KernelTraceHooks.h"
 #include "cl/OpenCL.h"
 
@@ -154,6 +162,34 @@ TEST_F(Scenario, ConcurrentFirstCalls) {
     EXPECT_EQ(CL_SUCCESS, status[i]) << i;
     EXPECT_GE(platforms[i], 1u) << i;
   }
+}
+
+TEST_F(Scenario, CallFromPlatformInitialiser) {
+  // The platform library calls clGetPlatformIDs from its constructor, on the
+  // searching thread while the search runs.
+  auto done = std::make_shared<std::promise<cl_int>>();
+  std::future<cl_int> first = done->get_future();
+  std::thread([done] {
+    cl_uint platforms = 0;
+    done->set_value(QV::clGetPlatformIDs(0, nullptr, &platforms));
+  }).detach();
+  if (first.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    std::fprintf(stderr, "the library search waits on itself\n");
+    _exit(1);
+  }
+  EXPECT_EQ(CL_SUCCESS, first.get());
+
+  void* library = dlopen("libmali.so", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, library);
+  auto initCall = reinterpret_cast<TestclInitCallFn>(dlsym(library, "testcl_InitCall"));
+  ASSERT_NE(nullptr, initCall);
+  cl_int status = 0;
+  cl_uint platforms = 0;
+  ASSERT_TRUE(initCall(&status, &platforms));
+  // The answer of a search already attempted: the missing-entry result.
+  EXPECT_EQ(CL_OUT_OF_RESOURCES, status);
+  EXPECT_EQ(7u, platforms);
+  EXPECT_TRUE(CLSymbols::get().m_bLibraryLoaded);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 //   VORN_TESTCL_DEVICES=N           list the first device N times
 //   VORN_TESTCL_DEVICE_NAME=text    answer CL_DEVICE_NAME with text
 //   VORN_TESTCL_DEVICE_VERSION=text answer CL_DEVICE_VERSION with text
+//   VORN_TESTCL_INIT_CALL=sym       from the constructor, call the global
+//                                   symbol sym as clGetPlatformIDs (as a
+//                                   layered driver calls back while loaded);
+//                                   testcl_InitCall gives what it answered
 //
 // It also offers cl_arm_import_memory, which the loader lacks: a dma-buf
 // import maps the descriptor (any descriptor that mmap takes, such as a
@@ -73,6 +77,9 @@ struct CState {
   std::map<cl_context, CPrintfTarget> m_kPrintfTargets;
   int m_iImports = 0;
   TestclImport m_kLastImport = {};
+  bool m_bInitCalled = false;
+  cl_int m_iInitStatus = 0;
+  cl_uint m_uiInitPlatforms = 0;
 };
 
 CState& State() {
@@ -144,6 +151,13 @@ __attribute__((constructor)) void LoadPlatform() {
   if (const char* version = std::getenv("VORN_TESTCL_DEVICE_VERSION")) {
     s.m_bDeviceVersion = true;
     s.m_kDeviceVersion = version;
+  }
+  if (const char* symbol = std::getenv("VORN_TESTCL_INIT_CALL")) {
+    auto call = reinterpret_cast<decltype(&::clGetPlatformIDs)>(dlsym(RTLD_DEFAULT, symbol));
+    if (!call) std::fprintf(stderr, "testcl: no symbol %s\n", symbol);
+    s.m_uiInitPlatforms = 7;
+    if (call) s.m_iInitStatus = call(0, nullptr, &s.m_uiInitPlatforms);
+    s.m_bInitCalled = call != nullptr;
   }
 }
 
@@ -412,6 +426,13 @@ TESTCL_API size_t testcl_LastContextProperties(cl_context_properties* out, size_
   for (size_t i = 0; i < capacity && i < s.m_kLastContextProperties.size(); ++i)
     out[i] = s.m_kLastContextProperties[i];
   return s.m_kLastContextProperties.size();
+}
+
+TESTCL_API int testcl_InitCall(cl_int* status, cl_uint* platforms) {
+  CState& s = State();
+  *status = s.m_iInitStatus;
+  *platforms = s.m_uiInitPlatforms;
+  return s.m_bInitCalled;
 }
 
 TESTCL_API int testcl_LastImport(TestclImport* last) {

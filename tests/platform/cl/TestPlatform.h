@@ -36,6 +36,11 @@ struct TestclImport {
 // Number of clImportMemoryARM calls so far; copies the last one to `last`.
 typedef int (*TestclLastImportFn)(TestclImport* last);
 TESTCL_API int testcl_LastImport(TestclImport* last);
+
+// Whether the constructor made its VORN_TESTCL_INIT_CALL; the status and
+// platform count it got (the count starts at 7).
+typedef int (*TestclInitCallFn)(cl_int* status, cl_uint* platforms);
+TESTCL_API int testcl_InitCall(cl_int* status, cl_uint* platforms);
 }
 
 #endif
