@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "CBoundary.h"
+#include "ContextTls.h"
 #include "Log.h"
 #include "cl/OpenCL.h"
 #include "vorn/vorn.h"
@@ -68,10 +69,16 @@ auto PassedResult(R result) {
     return std::tuple<>();
 }
 
-// The program on top of the calling thread's stack, or null.
-QVProgram* TopProgram() {
+__attribute__((noinline)) QVProgram* TracedTopProgram() {
   QVProgram* top = nullptr;
   return Vorn_TreeNodeGetTop(&top) == 0 ? top : nullptr;
+}
+
+// The program on top of the calling thread's stack, or null. Without its
+// trace line Vorn_TreeNodeGetTop is the thread's stack read inline.
+inline QVProgram* TopProgram() {
+  if (QV::LogShown(QV_LEVEL_TRACE)) return TracedTopProgram();
+  return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
 }
 
 template <ECLCall C, ECallKind K, class R, class... P, class... A, size_t... I>
@@ -151,11 +158,27 @@ R Recorded(const char* name, R (*dispatch)(D...), int (*attach)(QVProgram*, A...
 
 // An entry point that is not recorded.
 template <class R, class... P>
-R NotRecorded(const char* name, R (*dispatch)(P...), const std::tuple<P...>& args) {
-  QV_TRACE("Wrapper", "%s", name);
-  R result = std::apply(dispatch, args);
+__attribute__((always_inline)) inline R NotRecordedCall(const char* name, R (*dispatch)(P...), P... args) {
+  R result = dispatch(args...);
   if (TopProgram()) QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' will not be implemented in Vorn.", name);
   return result;
+}
+
+template <class R, class... P>
+__attribute__((noinline, cold)) R TracedNotRecorded(const char* name, R (*dispatch)(P...), P... args) {
+  QV_TRACE("Wrapper", "%s", name);
+  return NotRecordedCall(name, dispatch, args...);
+}
+
+// Without the trace line the arguments go straight to the dispatch function.
+template <class R, class... P>
+R NotRecorded(const char* name, R (*dispatch)(P...), const std::tuple<P...>& args) {
+  return std::apply(
+      [name, dispatch](P... a) {
+        if (QV::LogShown(QV_LEVEL_TRACE)) return TracedNotRecorded(name, dispatch, a...);
+        return NotRecordedCall(name, dispatch, a...);
+      },
+      args);
 }
 
 }  // namespace
