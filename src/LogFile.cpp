@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "FileWriter.h"
+
 namespace QV {
 
 std::string FormatV(const char* fmt, va_list args) {
@@ -41,12 +43,11 @@ std::string CLog::Text() const {
 
 bool CLog::Save(const char* path) const {
   if (!path) return false;
-  FILE* f = std::fopen(path, "wt");
-  if (!f) return false;
-  bool ok = true;
+  CFileWriter file;  // a failed save leaves the old file as it was
+  if (!file.Open(path)) return false;
   for (const std::string& s : m_kFragments)
-    if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f) != s.size()) ok = false;
-  return (std::fclose(f) == 0) && ok;
+    if (!file.Write(s.data(), s.size())) return false;
+  return file.Commit();
 }
 
 }  // namespace QV

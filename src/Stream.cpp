@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "FileWriter.h"
 
 namespace QV {
 
@@ -265,50 +265,27 @@ void SetPathPrefix(char*& prefix, const char* path) {
   std::memcpy(prefix, path, n);
   prefix[n] = '\0';
 }
-std::atomic<unsigned> gs_uiTempCounter{0};
 }  // namespace
 
 int CStream::Save(const char* path) {
   if (!path) return 0;
   SetPathPrefix(m_pcPath, path);
-  // Written beside the target and renamed over it, so a failed save never
-  // leaves a truncated file behind; a name left by a crashed process is skipped.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = std::string(path) + ".tmp." + std::to_string(getpid()) + "." +
-           std::to_string(gs_uiTempCounter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
-    int err = errno;
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-    }
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "open fail errno = %d reason = %s \n", err, std::strerror(err));
-    return 0;
-  }
   char* data = nullptr;
   int size = 0;
-  bool ok = Save(data, size) != 0;
-  if (ok) {
-    ok = std::fwrite(CVersion::CURRENT, 1, CVersion::LENGTH, file) ==
-         static_cast<size_t>(CVersion::LENGTH);
-    if (ok && size > 0) ok = std::fwrite(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  if (!Save(data, size)) return 0;
+  std::unique_ptr<char[]> body(data);
+  CFileWriter file;
+  if (!file.Open(path)) {
+    int err = file.Error();
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "open fail errno = %d reason = %s \n", err, ErrorText(err).c_str());
+    return 0;
   }
-  delete[] data;
-  if (std::fclose(file) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path) != 0) {
-    int err = errno;
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s: %s", path, std::strerror(err));
-    ok = false;
-  } else if (!ok) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s", path);
+  bool ok = file.Write(CVersion::CURRENT, static_cast<size_t>(CVersion::LENGTH)) &&
+            file.Write(body.get(), static_cast<size_t>(size)) && file.Commit();
+  if (!ok) {
+    file.Abandon();
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s: %s", path, ErrorText(file.Error()).c_str());
   }
-  if (!ok) ::unlink(temp.c_str());
   return ok ? 1 : 0;
 }
 

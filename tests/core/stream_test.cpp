@@ -13,6 +13,7 @@
 #include "AndroidLog.h"
 #include "Bool.h"
 #include "DummyCommand.h"
+#include "FileWriter.h"
 #include "JsonLog.h"
 #include "Program.h"
 #include "Stream.h"
@@ -296,6 +297,10 @@ TEST(Stream, VersionHeaders) {
 TEST(Stream, SaveFailuresLeaveNothingBehind) {
   std::string path = TempPath("target.qv");
   WriteFile(path, {'o', 'l', 'd'});
+  // A file with a second name is written in place.
+  std::string linked = TempPath("linked.qv"), other = TempPath("other.qv");
+  WriteFile(linked, {'o', 'l', 'd'});
+  ASSERT_EQ(0, ::link(linked.c_str(), other.c_str()));
   for (long long delta : {-4LL, 4LL, static_cast<long long>(INT32_MAX)}) {
     CPointer<CProgram> p(new CProgram);
     p->AttachCommand(new CLiar(delta));
@@ -310,20 +315,25 @@ TEST(Stream, SaveFailuresLeaveNothingBehind) {
     EXPECT_EQ(delta != INT32_MAX, stream.Size() > 0) << delta;
     EXPECT_EQ(0, stream.Save(path.c_str())) << delta;
     EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), ReadFile(path));
+    EXPECT_EQ(0, stream.Save(linked.c_str())) << delta;
+    EXPECT_EQ((std::vector<char>{'o', 'l', 'd'}), ReadFile(other));
   }
-  // Nothing but the target is left in the folder by the failed saves.
-  std::string probe = path + ".tmp." + std::to_string(getpid()) + ".0";
-  EXPECT_NE(0, ::access(probe.c_str(), F_OK));
+  // Nothing but the targets is left in the folder by the failed saves.
+  std::string dir = ::testing::TempDir();
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  for (unsigned serial = 0; serial < 16; ++serial)
+    EXPECT_NE(0, ::access(CFileWriter::TempPath(dir, serial).c_str(), F_OK)) << serial;
 
   // Temporary names left by an earlier process of the same id are skipped.
   std::string stale = TempPath("stale.qv");
-  std::string prefix = stale + ".tmp." + std::to_string(getpid()) + ".";
-  for (int i = 0; i < 50; ++i) WriteFile(prefix + std::to_string(i), {'x'});
+  for (unsigned i = 0; i < 50; ++i) WriteFile(CFileWriter::TempPath(dir, i), {'x'});
   CStream stream;
   EXPECT_EQ(1, stream.Save(stale.c_str()));
   EXPECT_EQ(17u, ReadFile(stale).size());
-  for (int i = 0; i < 50; ++i) std::remove((prefix + std::to_string(i)).c_str());
+  for (unsigned i = 0; i < 50; ++i) std::remove(CFileWriter::TempPath(dir, i).c_str());
   std::remove(stale.c_str());
+  std::remove(linked.c_str());
+  std::remove(other.c_str());
 
   LogCaptureStart();
   EXPECT_EQ(0, stream.Save("/nonexistent-dir/x.qv"));
