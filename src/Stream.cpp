@@ -95,7 +95,14 @@ bool CStream::WriteBytes(const void* in, int64_t count) {
     Fail("record larger than its saved size");
     return false;
   }
-  if (count > 0) std::memcpy(m_pcData + m_iPosition, in, static_cast<size_t>(count));
+  if (count > 0) {
+    if (m_pcData) {
+      std::memcpy(m_pcData + m_iPosition, in, static_cast<size_t>(count));
+    } else if (m_pkFile && !m_pkFile->Write(in, static_cast<size_t>(count))) {
+      m_bError = true;  // the file's error is reported by Save(path)
+      return false;
+    }
+  }
   m_iPosition += static_cast<int>(count);
   return true;
 }
@@ -200,11 +207,12 @@ bool CStream::Register() {
   return true;
 }
 
-int CStream::WriteBody(char* data, int64_t size) {
+int CStream::WriteBody(char* data, int64_t size, CFileWriter* file) {
   std::unordered_set<CObject*> top(m_kTopLevel.begin(), m_kTopLevel.end());
   m_bWriting = true;
   m_bError = false;
   m_pcData = data;
+  m_pkFile = data ? nullptr : file;
   m_iSize = static_cast<int>(size);
   m_iPosition = 0;
   for (CObject* o : m_kOrdered) {
@@ -217,6 +225,7 @@ int CStream::WriteBody(char* data, int64_t size) {
   m_bWriting = false;
   m_bError = false;
   m_pcData = nullptr;
+  m_pkFile = nullptr;
   m_iSize = m_iPosition = 0;
   return ok ? 1 : 0;
 }
@@ -270,21 +279,27 @@ void SetPathPrefix(char*& prefix, const char* path) {
 int CStream::Save(const char* path) {
   if (!path) return 0;
   SetPathPrefix(m_pcPath, path);
-  char* data = nullptr;
-  int size = 0;
-  if (!Save(data, size)) return 0;
-  std::unique_ptr<char[]> body(data);
+  if (!Register()) return 0;
   CFileWriter file;
   if (!file.Open(path)) {
+    ClearRegistration();
     int err = file.Error();
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "open fail errno = %d reason = %s \n", err, ErrorText(err).c_str());
     return 0;
   }
-  bool ok = file.Write(CVersion::CURRENT, static_cast<size_t>(CVersion::LENGTH)) &&
-            file.Write(body.get(), static_cast<size_t>(size)) && file.Commit();
+  // Records go straight to the file. A file written in place loses its old
+  // bytes as soon as writing starts, so there every record's size is checked
+  // first.
+  bool ok = !file.InPlace() || WriteBody(nullptr, m_iTotal);
+  ok = ok && file.Write(CVersion::CURRENT, static_cast<size_t>(CVersion::LENGTH)) &&
+       WriteBody(nullptr, m_iTotal, &file) && file.Commit();
+  ClearRegistration();
   if (!ok) {
     file.Abandon();
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s: %s", path, ErrorText(file.Error()).c_str());
+    if (int err = file.Error())
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s: %s", path, ErrorText(err).c_str());
+    else
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CStream: cannot write %s", path);
   }
   return ok ? 1 : 0;
 }

@@ -23,6 +23,8 @@
 
 namespace QV {
 
+class CFileWriter;
+
 // Per-object record of the references read while loading.
 class CMemberLink {
  public:
@@ -116,7 +118,9 @@ class CStream {
   CObject* FinishCreate(CObject* object, CMemberLink* link);
   bool Register();
   void ClearRegistration();
-  int WriteBody(char* data, int64_t size);
+  // Writes the registered records into data, into file when data is null,
+  // or only checks their sizes when both are null.
+  int WriteBody(char* data, int64_t size, CFileWriter* file = nullptr);
   bool CheckGraph();
   void AbortLoad();
   void ReleaseOrphans();
@@ -132,6 +136,7 @@ class CStream {
   bool m_bError = false;
   bool m_bWriting = false;
   int64_t m_iTotal = 0;
+  CFileWriter* m_pkFile = nullptr;  // target of a save to a file
 };
 
 // Fixed-width primitives.

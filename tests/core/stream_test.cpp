@@ -16,6 +16,7 @@
 #include "FileWriter.h"
 #include "JsonLog.h"
 #include "Program.h"
+#include "StaticData.h"
 #include "Stream.h"
 #include "StreamTestUtil.h"
 
@@ -297,12 +298,17 @@ TEST(Stream, VersionHeaders) {
 TEST(Stream, SaveFailuresLeaveNothingBehind) {
   std::string path = TempPath("target.qv");
   WriteFile(path, {'o', 'l', 'd'});
-  // A file with a second name is written in place.
+  // A file with a second name is written in place: its sizes are checked
+  // before, also where the fault comes after more than a buffer of bytes.
+  std::vector<char> bytes(3 * CFileWriter::BUFFER_BYTES, 'b');
   std::string linked = TempPath("linked.qv"), other = TempPath("other.qv");
   WriteFile(linked, {'o', 'l', 'd'});
   ASSERT_EQ(0, ::link(linked.c_str(), other.c_str()));
   for (long long delta : {-4LL, 4LL, static_cast<long long>(INT32_MAX)}) {
     CPointer<CProgram> p(new CProgram);
+    CStaticData* block = new CStaticData;
+    block->Record(bytes.data(), bytes.size());
+    p->AttachCommand(block);
     p->AttachCommand(new CLiar(delta));
     p->AttachCommand(new CLiar(delta));
     CStream stream;
