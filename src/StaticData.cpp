@@ -1,7 +1,9 @@
 #include "StaticData.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "ContextLocal.h"
 #include "JsonLog.h"
@@ -23,7 +25,9 @@ void CStaticData::Load(CStream& stream, CMemberLink* link) {
   uint64_t size = 0;
   StreamRead(stream, size);
   m_size = static_cast<size_t>(size);
-  StreamReadVector(stream, m_kBuffer);
+  int n = stream.ReadCount(1);
+  m_kBuffer = stream.ReadShared(n);
+  m_uiBufferSize = m_kBuffer ? static_cast<size_t>(n) : 0;
 }
 
 void CStaticData::Save(CStream& stream) {
@@ -31,18 +35,23 @@ void CStaticData::Save(CStream& stream) {
   CCommand::Save(stream);
   StreamWriteHandle(stream, m_ptr);
   StreamWrite(stream, static_cast<uint64_t>(m_size));
-  StreamWriteVector(stream, m_kBuffer);
+  if (m_uiBufferSize > static_cast<size_t>(INT32_MAX)) {
+    stream.Fail("vector too long");
+    return;
+  }
+  StreamWrite(stream, static_cast<int32_t>(m_uiBufferSize));
+  stream.WriteBytes(GetData(), static_cast<int64_t>(m_uiBufferSize));
 }
 
 int CStaticData::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 16 +
-                  static_cast<long long>(sizeof(m_kBuffer)) +
-                  static_cast<long long>(m_kBuffer.size()));
+                  static_cast<long long>(sizeof(m_kBuffer) + sizeof(m_uiBufferSize)) +
+                  static_cast<long long>(m_uiBufferSize));
 }
 
 int CStaticData::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 16 +
-                  StreamBytesVector(m_kBuffer));
+  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 16 + 4 +
+                  static_cast<long long>(m_uiBufferSize));
 }
 
 void CStaticData::Log(CJsonLog& log) const {
@@ -57,15 +66,25 @@ int CStaticData::Record(const void* ptr, size_t size) {
   QV_TRACE("Record", "Record");
   m_ptr = ptr;
   m_size = size;
-  if (ptr && size > 0)
-    m_kBuffer.assign(static_cast<const char*>(ptr), static_cast<const char*>(ptr) + size);
-  else
-    m_kBuffer.clear();
+  m_kBuffer.reset();
+  m_uiBufferSize = 0;
+  if (ptr && size > 0) {
+    m_kBuffer.reset(new char[size], std::default_delete<char[]>());
+    std::memcpy(m_kBuffer.get(), ptr, size);
+    m_uiBufferSize = size;
+  }
   return 0;
 }
 
 int CStaticData::Allocate(size_t size) {
-  m_kBuffer.resize(size);
+  if (size == m_uiBufferSize) return 0;
+  std::shared_ptr<char> bytes;
+  if (size > 0) {
+    bytes.reset(new char[size](), std::default_delete<char[]>());
+    if (m_uiBufferSize) std::memcpy(bytes.get(), GetData(), std::min(size, m_uiBufferSize));
+  }
+  m_kBuffer = std::move(bytes);
+  m_uiBufferSize = size;
   return 0;
 }
 
@@ -74,7 +93,7 @@ int CStaticData::Run(QVProgramType, CContextLocal* context) {
   QV_LOG(QV_LEVEL_INFO, nullptr, "StaticData: ptr(%p, %p), size(%u)", m_ptr,
          static_cast<const void*>(GetData()), static_cast<unsigned>(m_size));
   // Only the bytes actually held stand for the recorded range.
-  size_t published = std::min(m_kBuffer.size(), m_size);
+  size_t published = std::min(m_uiBufferSize, m_size);
   if (published > 0) QVBufMap_Set(context, m_ptr, GetData(), published);
   return 0;
 }

@@ -2,7 +2,8 @@
 #ifndef VORN_STATICDATA_H
 #define VORN_STATICDATA_H
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "Object.h"
 
@@ -29,9 +30,9 @@ class CStaticData : public CCommand {
   int Record(const void* ptr, size_t size);
   // Resizes the held bytes (new bytes zero); the recorded range is kept.
   int Allocate(size_t size);
-  char* GetData() { return m_kBuffer.empty() ? nullptr : m_kBuffer.data(); }
-  const char* GetData() const { return m_kBuffer.empty() ? nullptr : m_kBuffer.data(); }
-  size_t GetDataSize() const { return m_kBuffer.size(); }
+  char* GetData() { return m_kBuffer.get(); }
+  const char* GetData() const { return m_kBuffer.get(); }
+  size_t GetDataSize() const { return m_uiBufferSize; }
   const void* GetPtr() const { return m_ptr; }
   size_t GetSize() const { return m_size; }
 
@@ -42,7 +43,10 @@ class CStaticData : public CCommand {
  private:
   const void* m_ptr = nullptr;
   size_t m_size = 0;
-  std::vector<char> m_kBuffer;
+  // The bytes: a block of their own, or a slice of a loaded file's block that
+  // keeps it alive. Null when empty.
+  std::shared_ptr<char> m_kBuffer;
+  size_t m_uiBufferSize = 0;
 };
 
 }  // namespace QV

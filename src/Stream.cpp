@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -421,21 +422,56 @@ int CStream::Load(const char* data, int length, int start) {
   return ok ? 1 : 0;
 }
 
+std::shared_ptr<char> CStream::ReadShared(int64_t count) {
+  if (m_bError) return nullptr;
+  if (count < 0 || count > Remaining()) {
+    Fail("data truncated");
+    return nullptr;
+  }
+  if (count == 0) return nullptr;
+  const char* at = m_pcData + m_iPosition;
+  std::shared_ptr<char> out;
+  if (m_pkLoaded && m_pcData == m_pkLoaded.get() && count >= SHARED_SLICE_MIN) {
+    out = std::shared_ptr<char>(m_pkLoaded, m_pkLoaded.get() + (at - m_pcData));
+  } else {
+    out.reset(new (std::nothrow) char[static_cast<size_t>(count)], std::default_delete<char[]>());
+    if (!out) {
+      Fail("out of memory");
+      return nullptr;
+    }
+    std::memcpy(out.get(), at, static_cast<size_t>(count));
+  }
+  m_iPosition += static_cast<int>(count);
+  return out;
+}
+
 int CStream::Load(const char* path) {
   if (!path) return 0;
   SetPathPrefix(m_pcPath, path);
   struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16) return 0;
-  if (st.st_size > INT32_MAX) return 0;
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
-  std::vector<char> bytes(static_cast<size_t>(st.st_size));
-  size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  bytes.resize(got);
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  // Not blocking on a FIFO put in its place meanwhile; the size is the opened file's.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16 || st.st_size > INT32_MAX) {
+    ::close(fd);
+    return 0;
+  }
+  // Read once into the block that loaded objects keep slices of.
+  size_t size = static_cast<size_t>(st.st_size);
+  std::shared_ptr<char> bytes(new (std::nothrow) char[size], std::default_delete<char[]>());
+  size_t got = 0;
+  while (bytes && got < size) {
+    ssize_t n = ::read(fd, bytes.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!bytes || got < 16) return 0;
 
   char header[CVersion::LENGTH + 1] = {};
-  std::memcpy(header, bytes.data(), std::min<size_t>(got, CVersion::LENGTH));
+  std::memcpy(header, bytes.get(), std::min<size_t>(got, CVersion::LENGTH));
   bool terminated = got >= static_cast<size_t>(CVersion::LENGTH) && header[CVersion::LENGTH - 1] == '\0';
   m_kVersion = terminated ? CVersion(header) : CVersion();
   if (!m_kVersion.IsValid()) {
@@ -443,7 +479,10 @@ int CStream::Load(const char* path) {
            m_kVersion.GetCombined());
     return 0;
   }
-  return Load(bytes.data(), static_cast<int>(got), CVersion::LENGTH);
+  m_pkLoaded = bytes;
+  int ok = Load(bytes.get(), static_cast<int>(got), CVersion::LENGTH);
+  m_pkLoaded.reset();
+  return ok;
 }
 
 }  // namespace QV

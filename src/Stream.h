@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -92,6 +93,11 @@ class CStream {
   // Raw bytes; reads fail past the end, writes past the capacity.
   bool ReadBytes(void* out, int64_t count);
   bool WriteBytes(const void* in, int64_t count);
+  // The next count bytes in storage of their own that outlives the load (null
+  // for 0): a slice of the data when a file is loaded, else a copy.
+  std::shared_ptr<char> ReadShared(int64_t count);
+  // Smallest block that ReadShared hands out as a slice of a loaded file.
+  static constexpr int64_t SHARED_SLICE_MIN = 64 * 1024;
 
   void ReadDynamicString(char*& out);
   void ReadDynamicString(std::string& out);
@@ -137,6 +143,7 @@ class CStream {
   bool m_bWriting = false;
   int64_t m_iTotal = 0;
   CFileWriter* m_pkFile = nullptr;  // target of a save to a file
+  std::shared_ptr<char> m_pkLoaded;  // the file being loaded, if any
 };
 
 // Fixed-width primitives.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "DynamicData.h"
 #include "JsonLog.h"
 #include "Log.h"
+#include "Program.h"
 #include "StaticData.h"
 #include "StreamTestUtil.h"
 #include "Tensors.h"
@@ -133,6 +137,46 @@ TEST_F(DataTest, StaticDataRoundTripKeepsBytesAndRecordedSize) {
   EXPECT_EQ(6u, copy->GetSize());
   ASSERT_EQ(9u, copy->GetDataSize());
   EXPECT_EQ(0, std::memcmp("abcdef\0\0\0", copy->GetData(), 9));
+}
+
+TEST_F(DataTest, StaticDataLoadedFromAFileOwnsItsBytes) {
+  // Blocks large enough to be kept in the file's read buffer, and a small one.
+  std::vector<std::vector<char>> blocks = {std::vector<char>(CStream::SHARED_SLICE_MIN, 'a'),
+                                           std::vector<char>(3 * CStream::SHARED_SLICE_MIN, 'b'),
+                                           std::vector<char>(16, 'c')};
+  CPointer<CProgram> program(new CProgram(QV_PROGRAM_ANY));
+  for (const auto& b : blocks) {
+    CStaticData* data = new CStaticData;
+    data->Record(b.data(), b.size());
+    program->AttachCommand(data);
+  }
+  std::string path = ::testing::TempDir() + "vorn_static_" + std::to_string(::getpid()) + ".qv";
+  CStream saving;
+  saving.Insert(program);
+  ASSERT_EQ(1, saving.Save(path.c_str()));
+
+  std::vector<CPointer<CStaticData>> loaded;
+  {
+    CStream loading;
+    ASSERT_EQ(1, loading.Load(path.c_str()));
+    CProgram* copy = loading.GetObjectAt(0)->As<CProgram>();
+    ASSERT_NE(nullptr, copy);
+    for (int i = 0; i < copy->GetCommandCount(); ++i)
+      if (CPointer<CCommand> c = copy->GetCommand(i)) loaded.emplace_back(c->As<CStaticData>());
+  }  // the stream and the program are gone; the data keep their bytes
+  std::remove(path.c_str());
+  ASSERT_EQ(blocks.size(), loaded.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(blocks[i].size(), loaded[i]->GetDataSize()) << i;
+    EXPECT_EQ(0, std::memcmp(blocks[i].data(), loaded[i]->GetData(), blocks[i].size())) << i;
+  }
+  // Each holds bytes of its own: writing one leaves its neighbours alone.
+  std::memset(loaded[0]->GetData(), 'x', loaded[0]->GetDataSize());
+  EXPECT_EQ('b', loaded[1]->GetData()[0]);
+  EXPECT_EQ('c', loaded[2]->GetData()[0]);
+  loaded[1]->Allocate(blocks[1].size() + 1);
+  EXPECT_EQ('b', loaded[1]->GetData()[blocks[1].size() - 1]);
+  EXPECT_EQ(0, loaded[1]->GetData()[blocks[1].size()]);
 }
 
 TEST_F(DataTest, StaticDataRecordCopiesNowAndAllocateResizes) {
