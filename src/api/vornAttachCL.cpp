@@ -1,8 +1,7 @@
 // The recording functions that capture their call: each checks the program
 // and the call's required arguments, lets a new command record the call and
-// appends it to the program.
-#include <new>
-
+// appends it to the program. A launch's work dimension must be 1 to 3.
+#include "CBoundary.h"
 #include "Log.h"
 #include "Program.h"
 #include "cl/CLBuildProgram.h"
@@ -36,219 +35,183 @@
 
 namespace {
 
-constexpr int kInvalidParameter = 17;
-constexpr int kNotRecorded = 3;
+constexpr int kInvalidParameter = 17;  // also out of memory
 
-// Logs the entry; whether the program and every required argument are given
-// (non-null, non-zero).
+// Whether every required argument is given (non-null, non-zero).
 template <class... R>
-bool Accepts(const char* name, QVProgram* program, R... required) {
-  QV_TRACE("Attach", "%s", name);
-  if (program && (static_cast<bool>(required) && ...)) return true;
-  QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-  return false;
+bool Given(R... required) {
+  return (static_cast<bool>(required) && ...);
 }
 
-// A new command of class C records the call and goes to the end of program,
-// which then holds its only reference. Record's own status is not examined.
+// The shape of every recording function: log its name; with a program and
+// the required arguments, a new command of class C records the call and goes
+// to the end of program, which then holds its only reference. Record's own
+// status is not examined. No exception leaves it: out of memory and any
+// other failure give 17 and leave the program alone.
 template <class C, class... A>
-int Append(QVProgram* program, A... args) {
-  try {
+int Attach(const char* name, QVProgram* program, bool required, A... args) {
+  return QV::Guarded(name, kInvalidParameter, kInvalidParameter, [&] {
+    QV_TRACE("Attach", "%s", name);
+    if (!program || !required) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+      return kInvalidParameter;
+    }
     QV::CPointer<C> command(new C);
     command->Record(args...);
     return program->AttachCommand(command.Get());
-  } catch (const std::bad_alloc&) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "out of memory");
-    return kNotRecorded;
-  }
+  });
 }
 
 }  // namespace
 
 extern "C" {
 VORN_API int Vorn_AttachclCreateContext VORN_ATTACH_PARAMS_clCreateContext {
-  if (!Accepts(__func__, target, num_devices, devices, context)) return kInvalidParameter;
-  return Append<QV::CCLCreateContext>(target, properties, num_devices, devices, context);
+  return Attach<QV::CCLCreateContext>(__func__, target, Given(num_devices, devices, context), properties, num_devices, devices, context);
 }
 
 VORN_API int Vorn_AttachclRetainContext VORN_ATTACH_PARAMS_clRetainContext {
-  if (!Accepts(__func__, target, context)) return kInvalidParameter;
-  return Append<QV::CCLRetainContext>(target, context);
+  return Attach<QV::CCLRetainContext>(__func__, target, Given(context), context);
 }
 
 VORN_API int Vorn_AttachclReleaseContext VORN_ATTACH_PARAMS_clReleaseContext {
-  if (!Accepts(__func__, target, context)) return kInvalidParameter;
-  return Append<QV::CCLReleaseContext>(target, context);
+  return Attach<QV::CCLReleaseContext>(__func__, target, Given(context), context);
 }
 
 VORN_API int Vorn_AttachclCreateCommandQueue VORN_ATTACH_PARAMS_clCreateCommandQueue {
-  if (!Accepts(__func__, target, context, device, queue)) return kInvalidParameter;
-  return Append<QV::CCLCreateCommandQueue>(target, context, device, properties, queue);
+  return Attach<QV::CCLCreateCommandQueue>(__func__, target, Given(context, device, queue), context, device, properties, queue);
 }
 
 VORN_API int Vorn_AttachclRetainCommandQueue VORN_ATTACH_PARAMS_clRetainCommandQueue {
-  if (!Accepts(__func__, target, command_queue)) return kInvalidParameter;
-  return Append<QV::CCLRetainCommandQueue>(target, command_queue);
+  return Attach<QV::CCLRetainCommandQueue>(__func__, target, Given(command_queue), command_queue);
 }
 
 VORN_API int Vorn_AttachclReleaseCommandQueue VORN_ATTACH_PARAMS_clReleaseCommandQueue {
-  if (!Accepts(__func__, target, command_queue)) return kInvalidParameter;
-  return Append<QV::CCLReleaseCommandQueue>(target, command_queue);
+  return Attach<QV::CCLReleaseCommandQueue>(__func__, target, Given(command_queue), command_queue);
 }
 
 VORN_API int Vorn_AttachclCreateBuffer VORN_ATTACH_PARAMS_clCreateBuffer {
-  if (!Accepts(__func__, target, context, size, buffer)) return kInvalidParameter;
-  return Append<QV::CCLCreateBuffer>(target, context, flags, size, host_ptr, buffer);
+  return Attach<QV::CCLCreateBuffer>(__func__, target, Given(context, size, buffer), context, flags, size, host_ptr, buffer);
 }
 
 VORN_API int Vorn_AttachclCreateImage VORN_ATTACH_PARAMS_clCreateImage {
-  if (!Accepts(__func__, target, context, image_format, image_desc, image)) return kInvalidParameter;
-  return Append<QV::CCLCreateImage>(target, context, flags, image_format, image_desc, host_ptr, image);
+  return Attach<QV::CCLCreateImage>(__func__, target, Given(context, image_format, image_desc, image), context, flags, image_format, image_desc, host_ptr, image);
 }
 
 VORN_API int Vorn_AttachclRetainMemObject VORN_ATTACH_PARAMS_clRetainMemObject {
-  if (!Accepts(__func__, target, memobj)) return kInvalidParameter;
-  return Append<QV::CCLRetainMemObject>(target, memobj);
+  return Attach<QV::CCLRetainMemObject>(__func__, target, Given(memobj), memobj);
 }
 
 VORN_API int Vorn_AttachclReleaseMemObject VORN_ATTACH_PARAMS_clReleaseMemObject {
-  if (!Accepts(__func__, target, memobj)) return kInvalidParameter;
-  return Append<QV::CCLReleaseMemObject>(target, memobj);
+  return Attach<QV::CCLReleaseMemObject>(__func__, target, Given(memobj), memobj);
 }
 
 VORN_API int Vorn_AttachclSVMAlloc VORN_ATTACH_PARAMS_clSVMAlloc {
-  if (!Accepts(__func__, target, context, flags, size, pointer)) return kInvalidParameter;
-  return Append<QV::CCLSVMAlloc>(target, context, flags, size, alignment, pointer);
+  return Attach<QV::CCLSVMAlloc>(__func__, target, Given(context, flags, size, pointer), context, flags, size, alignment, pointer);
 }
 
 VORN_API int Vorn_AttachclSVMFree VORN_ATTACH_PARAMS_clSVMFree {
-  if (!Accepts(__func__, target, context, svm_pointer)) return kInvalidParameter;
-  return Append<QV::CCLSVMFree>(target, context, svm_pointer);
+  return Attach<QV::CCLSVMFree>(__func__, target, Given(context, svm_pointer), context, svm_pointer);
 }
 
 VORN_API int Vorn_AttachclCreateProgramWithSource VORN_ATTACH_PARAMS_clCreateProgramWithSource {
-  if (!Accepts(__func__, target, context, count, strings, program)) return kInvalidParameter;
-  return Append<QV::CCLCreateProgramWithSource>(target, context, count, strings, lengths, program);
+  return Attach<QV::CCLCreateProgramWithSource>(__func__, target, Given(context, count, strings, program), context, count, strings, lengths, program);
 }
 
 VORN_API int Vorn_AttachclCreateProgramWithBinary VORN_ATTACH_PARAMS_clCreateProgramWithBinary {
-  if (!Accepts(__func__, target, context, num_devices, device_list, lengths, binaries, program)) return kInvalidParameter;
-  return Append<QV::CCLCreateProgramWithBinary>(target, context, num_devices, device_list, lengths, binaries, program);
+  return Attach<QV::CCLCreateProgramWithBinary>(__func__, target, Given(context, num_devices, device_list, lengths, binaries, program), context, num_devices, device_list, lengths, binaries, program);
 }
 
 VORN_API int Vorn_AttachclRetainProgram VORN_ATTACH_PARAMS_clRetainProgram {
-  if (!Accepts(__func__, target, program)) return kInvalidParameter;
-  return Append<QV::CCLRetainProgram>(target, program);
+  return Attach<QV::CCLRetainProgram>(__func__, target, Given(program), program);
 }
 
 VORN_API int Vorn_AttachclReleaseProgram VORN_ATTACH_PARAMS_clReleaseProgram {
-  if (!Accepts(__func__, target, program)) return kInvalidParameter;
-  return Append<QV::CCLReleaseProgram>(target, program);
+  return Attach<QV::CCLReleaseProgram>(__func__, target, Given(program), program);
 }
 
 VORN_API int Vorn_AttachclBuildProgram VORN_ATTACH_PARAMS_clBuildProgram {
-  if (!Accepts(__func__, target, program)) return kInvalidParameter;
-  return Append<QV::CCLBuildProgram>(target, program, num_devices, device_list, options);
+  return Attach<QV::CCLBuildProgram>(__func__, target, Given(program), program, num_devices, device_list, options);
 }
 
 VORN_API int Vorn_AttachclCreateKernel VORN_ATTACH_PARAMS_clCreateKernel {
-  if (!Accepts(__func__, target, program, kernel_name, kernel)) return kInvalidParameter;
-  return Append<QV::CCLCreateKernel>(target, program, kernel_name, kernel);
+  return Attach<QV::CCLCreateKernel>(__func__, target, Given(program, kernel_name, kernel), program, kernel_name, kernel);
 }
 
 VORN_API int Vorn_AttachclCreateKernelsInProgram VORN_ATTACH_PARAMS_clCreateKernelsInProgram {
-  if (!Accepts(__func__, target, program, kernels)) return kInvalidParameter;
-  return Append<QV::CCLCreateKernelsInProgram>(target, program, num_kernels, kernels);
+  return Attach<QV::CCLCreateKernelsInProgram>(__func__, target, Given(program, kernels), program, num_kernels, kernels);
 }
 
 VORN_API int Vorn_AttachclRetainKernel VORN_ATTACH_PARAMS_clRetainKernel {
-  if (!Accepts(__func__, target, kernel)) return kInvalidParameter;
-  return Append<QV::CCLRetainKernel>(target, kernel);
+  return Attach<QV::CCLRetainKernel>(__func__, target, Given(kernel), kernel);
 }
 
 VORN_API int Vorn_AttachclReleaseKernel VORN_ATTACH_PARAMS_clReleaseKernel {
-  if (!Accepts(__func__, target, kernel)) return kInvalidParameter;
-  return Append<QV::CCLReleaseKernel>(target, kernel);
+  return Attach<QV::CCLReleaseKernel>(__func__, target, Given(kernel), kernel);
 }
 
 VORN_API int Vorn_AttachclSetKernelArg VORN_ATTACH_PARAMS_clSetKernelArg {
-  if (!Accepts(__func__, target, kernel, arg_size, arg_value)) return kInvalidParameter;
-  return Append<QV::CCLSetKernelArg>(target, kernel, arg_index, arg_size, arg_value);
+  // A NULL value with a size is a local-memory argument.
+  return Attach<QV::CCLSetKernelArg>(__func__, target, Given(kernel, arg_size), kernel, arg_index, arg_size, arg_value);
 }
 
 VORN_API int Vorn_AttachclRetainEvent VORN_ATTACH_PARAMS_clRetainEvent {
-  if (!Accepts(__func__, target, event)) return kInvalidParameter;
-  return Append<QV::CCLRetainEvent>(target, event);
+  return Attach<QV::CCLRetainEvent>(__func__, target, Given(event), event);
 }
 
 VORN_API int Vorn_AttachclReleaseEvent VORN_ATTACH_PARAMS_clReleaseEvent {
-  if (!Accepts(__func__, target, event)) return kInvalidParameter;
-  return Append<QV::CCLReleaseEvent>(target, event);
+  return Attach<QV::CCLReleaseEvent>(__func__, target, Given(event), event);
 }
 
 VORN_API int Vorn_AttachclWaitForEvents VORN_ATTACH_PARAMS_clWaitForEvents {
-  if (!Accepts(__func__, target, num_events, event_list)) return kInvalidParameter;
-  return Append<QV::CCLWaitForEvents>(target, num_events, event_list);
+  return Attach<QV::CCLWaitForEvents>(__func__, target, Given(num_events, event_list), num_events, event_list);
 }
 
 VORN_API int Vorn_AttachclFlush VORN_ATTACH_PARAMS_clFlush {
-  if (!Accepts(__func__, target, command_queue)) return kInvalidParameter;
-  return Append<QV::CCLFlush>(target, command_queue);
+  return Attach<QV::CCLFlush>(__func__, target, Given(command_queue), command_queue);
 }
 
 VORN_API int Vorn_AttachclFinish VORN_ATTACH_PARAMS_clFinish {
-  if (!Accepts(__func__, target, command_queue)) return kInvalidParameter;
-  return Append<QV::CCLFinish>(target, command_queue);
+  return Attach<QV::CCLFinish>(__func__, target, Given(command_queue), command_queue);
 }
 
 VORN_API int Vorn_AttachclEnqueueReadBuffer VORN_ATTACH_PARAMS_clEnqueueReadBuffer {
-  if (!Accepts(__func__, target, command_queue, buffer, size, ptr)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueReadBuffer>(target, command_queue, buffer, blocking_read, offset, size, ptr, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueReadBuffer>(__func__, target, Given(command_queue, buffer, size, ptr), command_queue, buffer, blocking_read, offset, size, ptr, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueWriteBuffer VORN_ATTACH_PARAMS_clEnqueueWriteBuffer {
-  if (!Accepts(__func__, target, command_queue, buffer, size, ptr)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueWriteBuffer>(target, command_queue, buffer, blocking_write, offset, size, ptr, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueWriteBuffer>(__func__, target, Given(command_queue, buffer, size, ptr), command_queue, buffer, blocking_write, offset, size, ptr, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueCopyBufferToImage VORN_ATTACH_PARAMS_clEnqueueCopyBufferToImage {
-  if (!Accepts(__func__, target, command_queue, src_buffer, dst_image, dst_origin, region)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueCopyBufferToImage>(target, command_queue, src_buffer, dst_image, src_offset, dst_origin, region, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueCopyBufferToImage>(__func__, target, Given(command_queue, src_buffer, dst_image, dst_origin, region), command_queue, src_buffer, dst_image, src_offset, dst_origin, region, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueMapBuffer VORN_ATTACH_PARAMS_clEnqueueMapBuffer {
-  if (!Accepts(__func__, target, command_queue, buffer, map_flags, size, mapped_pointer)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueMapBuffer>(target, command_queue, buffer, blocking_map, map_flags, offset, size, num_events_in_wait_list, event_wait_list, event, mapped_pointer);
+  return Attach<QV::CCLEnqueueMapBuffer>(__func__, target, Given(command_queue, buffer, map_flags, size, mapped_pointer), command_queue, buffer, blocking_map, map_flags, offset, size, num_events_in_wait_list, event_wait_list, event, mapped_pointer);
 }
 
 VORN_API int Vorn_AttachclEnqueueUnmapMemObject VORN_ATTACH_PARAMS_clEnqueueUnmapMemObject {
-  if (!Accepts(__func__, target, command_queue, memobj, mapped_ptr)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueUnmapMemObject>(target, command_queue, memobj, mapped_ptr, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueUnmapMemObject>(__func__, target, Given(command_queue, memobj, mapped_ptr), command_queue, memobj, mapped_ptr, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueNDRangeKernel VORN_ATTACH_PARAMS_clEnqueueNDRangeKernel {
-  if (!Accepts(__func__, target, command_queue, kernel, work_dim, global_work_size)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueNDRangeKernel>(target, command_queue, kernel, work_dim, global_work_offset, global_work_size, local_work_size, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueNDRangeKernel>(__func__, target, Given(command_queue, kernel, global_work_size) && QV::CCLEnqueueNDRangeKernel::IsWorkDimension(work_dim), command_queue, kernel, work_dim, global_work_offset, global_work_size, local_work_size, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueMarker VORN_ATTACH_PARAMS_clEnqueueMarker {
-  if (!Accepts(__func__, target, command_queue, event)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueMarker>(target, command_queue, event);
+  return Attach<QV::CCLEnqueueMarker>(__func__, target, Given(command_queue, event), command_queue, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueMarkerWithWaitList VORN_ATTACH_PARAMS_clEnqueueMarkerWithWaitList {
-  if (!Accepts(__func__, target, command_queue)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueMarkerWithWaitList>(target, command_queue, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueMarkerWithWaitList>(__func__, target, Given(command_queue), command_queue, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueSVMMap VORN_ATTACH_PARAMS_clEnqueueSVMMap {
-  if (!Accepts(__func__, target, command_queue, flags, svm_ptr, size)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueSVMMap>(target, command_queue, blocking_map, flags, svm_ptr, size, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueSVMMap>(__func__, target, Given(command_queue, flags, svm_ptr, size), command_queue, blocking_map, flags, svm_ptr, size, num_events_in_wait_list, event_wait_list, event);
 }
 
 VORN_API int Vorn_AttachclEnqueueSVMUnmap VORN_ATTACH_PARAMS_clEnqueueSVMUnmap {
-  if (!Accepts(__func__, target, command_queue, svm_ptr)) return kInvalidParameter;
-  return Append<QV::CCLEnqueueSVMUnmap>(target, command_queue, svm_ptr, num_events_in_wait_list, event_wait_list, event);
+  return Attach<QV::CCLEnqueueSVMUnmap>(__func__, target, Given(command_queue, svm_ptr), command_queue, svm_ptr, num_events_in_wait_list, event_wait_list, event);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The recording functions of the calls that cannot be recorded: one per stub
 // row of the call table, with the parameters of its prototype; none of them
 // reads an argument.
+#include "CBoundary.h"
 #include "Log.h"
 #include "cl/OpenCL.h"
 #include "vorn/vornAttachCL.h"
@@ -8,9 +9,11 @@
 namespace {
 
 int NotImplemented(const char* name) {
-  QV_TRACE("Attach", "%s", name);
-  QV_LOG(QV_LEVEL_WARN, nullptr, "no implementation for recording");
-  return 3;
+  return QV::Guarded(name, 17, 17, [name] {
+    QV_TRACE("Attach", "%s", name);
+    QV_LOG(QV_LEVEL_WARN, nullptr, "no implementation for recording");
+    return 3;
+  });
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <CL/cl.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -234,12 +235,16 @@ class CCLCommandT : public CCLCommand {
 int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data);
 
 // Copies `count` elements of a call's array; a NULL array leaves `out` empty.
+// A count that no vector can hold throws std::length_error before anything
+// is read.
 template <class T>
 void CLRecordList(std::vector<T>& out, const T* list, size_t count) {
-  if (list)
-    out.assign(list, list + count);
-  else
+  if (!list) {
     out.clear();
+    return;
+  }
+  if (count > out.max_size()) throw std::length_error("recorded list");
+  out.assign(list, list + count);
 }
 
 // Recorded handles as JSON strings ("%p" each).

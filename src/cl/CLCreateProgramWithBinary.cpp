@@ -16,7 +16,7 @@ int CCLCreateProgramWithBinary::Record(cl_context context, cl_uint num_devices, 
   CLRecordList(m_kDeviceList, device_list, num_devices);
   m_binaries.assign(num_devices, Binary());
   for (cl_uint i = 0; lengths && binaries && i < num_devices; ++i)
-    if (binaries[i]) m_binaries[i].assign(binaries[i], binaries[i] + lengths[i]);
+    CLRecordList(m_binaries[i], binaries[i], lengths[i]);
   m_program = program;
   return CL_STATUS_OK;
 }

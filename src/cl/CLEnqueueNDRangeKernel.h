@@ -19,6 +19,9 @@ class CCLEnqueueNDRangeKernel : public CCLCommandT<CCLEnqueueNDRangeKernel> {
   CCLEnqueueNDRangeKernel() = default;
   CCLEnqueueNDRangeKernel(const CCLEnqueueNDRangeKernel& other) : CCLCommandT(other) {}
 
+  // Whether a launch may have this work dimension (1 to 3): the recorded
+  // size arrays are that long.
+  static bool IsWorkDimension(cl_uint work_dim) { return work_dim >= 1 && work_dim <= 3; }
   int Record(cl_command_queue queue, cl_kernel kernel, cl_uint work_dim,
              const size_t* global_work_offset, const size_t* global_work_size,
              const size_t* local_work_size, cl_uint num_events_in_wait_list,

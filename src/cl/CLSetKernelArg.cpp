@@ -66,10 +66,7 @@ int CCLSetKernelArg::Record(cl_kernel kernel, cl_uint arg_index, size_t arg_size
   }
   // The argument no longer holds a remembered memory object.
   global.EraseKernelMemObject(kernel, static_cast<int>(arg_index));
-  if (!m_clMem && arg_value) {
-    const uint8_t* bytes = static_cast<const uint8_t*>(arg_value);
-    m_kBuffer.assign(bytes, bytes + arg_size);
-  }
+  if (!m_clMem && arg_value) CLRecordList(m_kBuffer, static_cast<const uint8_t*>(arg_value), arg_size);
   return CL_STATUS_OK;
 }
 

@@ -1,8 +1,8 @@
 // OpenCL attach C API: records OpenCL calls into a program by hand, looks up
 // the recorded context and queue, and turns source programs into binaries.
-#include <new>
 #include <vector>
 
+#include "CBoundary.h"
 #include "Log.h"
 #include "Program.h"
 #include "cl/CLBuildProgram.h"
@@ -44,22 +44,34 @@ namespace {
 constexpr int kStatusInvalid = 17;
 constexpr int kStatusNotFound = 26;
 
+// Whether the arguments fit the command: a launch's work dimension is 1 to 3.
+template <class C, class... A>
+bool Fits(A...) {
+  return true;
+}
+template <>
+bool Fits<CCLEnqueueNDRangeKernel>(cl_command_queue, cl_kernel, cl_uint work_dim, const size_t*,
+                                   const size_t*, const size_t*, cl_uint, const cl_event*, cl_event) {
+  return CCLEnqueueNDRangeKernel::IsWorkDimension(work_dim);
+}
+
 // The shape of every attach function: log its name, record the arguments
 // into a new command of class C, attach it (the program keeps the only
 // reference). Counts the caller gives may ask for more memory than there is:
-// then nothing is attached and the arguments are reported invalid.
+// then nothing is attached and 17 is returned.
 template <class C, class... A>
 int AttachCL(const char* function, CProgram* program, A... args) {
-  QV_TRACE("Attach", "%s", function);
-  if (!program) return kStatusInvalid;
-  try {
+  return Guarded(function, kStatusInvalid, kStatusInvalid, [&] {
+    QV_TRACE("Attach", "%s", function);
+    if (!program) return kStatusInvalid;
+    if (!Fits<C>(args...)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+      return kStatusInvalid;
+    }
     CPointer<C> command(new C);
     command->Record(args...);
     return program->AttachCommand(command);
-  } catch (const std::bad_alloc&) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "out of memory");
-    return kStatusInvalid;
-  }
+  });
 }
 
 // Puts `binary` into the slot of `source` in its parent; false when the

@@ -2,6 +2,7 @@
 // in this process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -10,9 +11,12 @@
 
 #include "ContextTls.h"
 #include "Program.h"
+#include "StreamTestUtil.h"
 #include "cl/CLEnqueueMarkerWithWaitList.h"
 #include "cl/CommandTestUtil.h"
+#include "vorn/QVCL.h"
 #include "vorn/QVCore.h"
+#include "vorn/vorn.h"
 #include "vorn/vornAttachCL.h"
 
 namespace {
@@ -86,8 +90,6 @@ TEST(AttachRequired, MissingArgumentGives17AndLeavesTheProgramAlone) {
        [&](QVProgram* p) { return Vorn_AttachclCreateBuffer(p, context, 0, 0, nullptr, mem); }},
       {"failed buffer",
        [&](QVProgram* p) { return Vorn_AttachclCreateBuffer(p, context, 0, 16, nullptr, nullptr); }},
-      {"local-memory argument",
-       [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, kernel, 0, 64, nullptr); }},
       {"argument of size 0",
        [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, kernel, 0, 0, &value); }},
       {"SVM flags 0", [&](QVProgram* p) { return Vorn_AttachclSVMAlloc(p, context, 0, 64, 0, svm); }},
@@ -132,6 +134,75 @@ TEST(AttachRequired, MissingArgumentGives17AndLeavesTheProgramAlone) {
   EXPECT_EQ(1, log.Count("invalid parameter"));
 }
 
+// Called directly, both attach families refuse what the command cannot hold:
+// a launch dimension outside 1 to 3, or a size or count whose copy cannot be
+// allocated. Nothing is attached and no exception leaves the function.
+TEST(AttachBounds, UnfitDimensionsAndUncopyableSizesGive17) {
+  cl_command_queue queue = Fake<cl_command_queue>(0x30);
+  cl_kernel kernel = Fake<cl_kernel>(0x50);
+  cl_context context = Fake<cl_context>(0x20);
+  cl_device_id device = Fake<cl_device_id>(0x10);
+  const size_t sizes[3] = {1, 1, 1};
+  const size_t huge = SIZE_MAX;
+  const unsigned char byte = 0;
+  const unsigned char* binary = &byte;
+  const char* text = "x";
+  uint64_t value = 0;  // read as a possible memory object before the copy
+  struct Case {
+    const char* what;
+    const char* message;
+    std::function<int(QVProgram*)> call;
+  };
+  const char* kInvalid = "invalid parameter";
+  const Case cases[] = {
+      {"recording, work_dim 4", kInvalid,
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueNDRangeKernel(p, queue, kernel, 4, sizes, sizes, sizes, 0, nullptr, nullptr);
+       }},
+      {"recording, work_dim 1<<30", kInvalid,
+       [&](QVProgram* p) {
+         return Vorn_AttachclEnqueueNDRangeKernel(p, queue, kernel, 1u << 30, sizes, sizes, sizes, 0, nullptr,
+                                                  nullptr);
+       }},
+      {"attach API, work_dim 0", kInvalid,
+       [&](QVProgram* p) {
+         return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 0, sizes, sizes, sizes, 0, nullptr,
+                                                       nullptr);
+       }},
+      {"attach API, work_dim 4", kInvalid,
+       [&](QVProgram* p) {
+         return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 4, sizes, sizes, sizes, 0, nullptr,
+                                                       nullptr);
+       }},
+      {"attach API, work_dim 1<<30", kInvalid,
+       [&](QVProgram* p) {
+         return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 1u << 30, sizes, sizes, sizes, 0,
+                                                       nullptr, nullptr);
+       }},
+      {"recording, argument of size SIZE_MAX", "'Vorn_AttachclSetKernelArg': out of memory",
+       [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, kernel, 0, SIZE_MAX, &value); }},
+      {"attach API, argument of size SIZE_MAX", "'QVProgram_AttachCLSetKernelArg': out of memory",
+       [&](QVProgram* p) { return QVProgram_AttachCLSetKernelArg(p, kernel, 0, SIZE_MAX, &value); }},
+      {"recording, binary of length SIZE_MAX", "'Vorn_AttachclCreateProgramWithBinary': out of memory",
+       [&](QVProgram* p) {
+         return Vorn_AttachclCreateProgramWithBinary(p, context, 1, &device, &huge, &binary,
+                                                     Fake<cl_program>(0x60));
+       }},
+      {"attach API, source of length SIZE_MAX", "'QVProgram_AttachCLCreateProgramWithSource': out of memory",
+       [&](QVProgram* p) {
+         return QVProgram_AttachCLCreateProgramWithSource(p, context, 1, &text, &huge, Fake<cl_program>(0x60));
+       }},
+  };
+  for (const Case& c : cases) {
+    QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
+    CLogCapture log;
+    EXPECT_EQ(17, c.call(program)) << c.what;
+    EXPECT_EQ(1, log.Count(c.message)) << c.what;
+    EXPECT_EQ(1, log.Errors()) << c.what;
+    EXPECT_EQ(0, program->GetCommandCount()) << c.what;
+  }
+}
+
 class AttachRecord : public vorn_test::CPoclFixture {};
 
 TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
@@ -164,6 +235,8 @@ TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
                                                nullptr, nullptr);
        }},
       {"finish", "CCLFinish", [&](QVProgram* p) { return Vorn_AttachclFinish(p, queue); }},
+      {"local-memory argument", "CCLSetKernelArg",
+       [&](QVProgram* p) { return Vorn_AttachclSetKernelArg(p, Fake<cl_kernel>(0x50), 0, 64, nullptr); }},
   };
   for (const Case& c : cases) {
     QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
@@ -282,6 +355,66 @@ TEST_F(EntryPoints, RejectedCallsGiveThePlatformsStatusAndAreNotRecorded) {
   }
   QV::clReleaseKernel(kernel);
   QV::clReleaseProgram(built);
+}
+
+// A local-memory argument (NULL value, a size) set through the entry points
+// is recorded, saved, loaded into a fresh handle and replayed: without it the
+// replayed launch would fail.
+TEST_F(EntryPoints, LocalMemoryArgumentRecordsAndReplays) {
+  constexpr int kCount = 8;
+  const size_t bytes = kCount * sizeof(cl_int);
+  std::vector<cl_int> recorded(kCount, -1);
+  std::vector<char> body;
+  {
+    CPushed program;
+    cl_int err = CL_INVALID_VALUE;
+    cl_context context = clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    cl_command_queue queue = clCreateCommandQueue(context, m_device, 0, &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    cl_mem out = clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    const char* source =
+        "kernel void reverse(global int* out, local int* tmp) {"
+        "  int i = get_local_id(0), n = get_local_size(0);"
+        "  tmp[i] = 3 * i;"
+        "  barrier(CLK_LOCAL_MEM_FENCE);"
+        "  out[i] = tmp[n - 1 - i];"
+        "}";
+    cl_program built = clCreateProgramWithSource(context, 1, &source, nullptr, &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    ASSERT_EQ(CL_SUCCESS, clBuildProgram(built, 1, &m_device, "", nullptr, nullptr));
+    cl_kernel kernel = clCreateKernel(built, "reverse", &err);
+    ASSERT_EQ(CL_SUCCESS, err);
+    ASSERT_EQ(CL_SUCCESS, clSetKernelArg(kernel, 0, sizeof(out), &out));
+    ASSERT_EQ(CL_SUCCESS, clSetKernelArg(kernel, 1, bytes, nullptr));
+    const size_t global = kCount;
+    ASSERT_EQ(CL_SUCCESS, clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &global, 0, nullptr, nullptr));
+    ASSERT_EQ(0, QVProgram_AttachOutputTensor(program.Get(), 0, recorded.data(), bytes, nullptr));
+    ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, out, CL_TRUE, 0, bytes, recorded.data(), 0, nullptr, nullptr));
+    ASSERT_EQ(CL_SUCCESS, clReleaseKernel(kernel));
+    ASSERT_EQ(CL_SUCCESS, clReleaseProgram(built));
+    ASSERT_EQ(CL_SUCCESS, clReleaseMemObject(out));
+    ASSERT_EQ(CL_SUCCESS, clReleaseCommandQueue(queue));
+    ASSERT_EQ(CL_SUCCESS, clReleaseContext(context));
+    body = vorn_test::SaveBody({program.Get()});
+  }
+  std::vector<cl_int> expected(kCount);
+  for (int i = 0; i < kCount; ++i) expected[i] = 3 * (kCount - 1 - i);
+  ASSERT_EQ(expected, recorded);
+  ASSERT_FALSE(body.empty());
+
+  Vorn_Handle_s* handle = nullptr;
+  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(0, Vorn_LoadByBuffer(handle, body.data(), static_cast<int>(body.size())));
+  QVObject* node = nullptr;
+  ASSERT_EQ(0, Vorn_GetTreeNode(handle, 0, &node));
+  QVProgram* loaded = static_cast<QVProgram*>(node);
+  std::vector<cl_int> replayed(kCount, -1);
+  EXPECT_EQ(0, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, replayed.data()));
+  EXPECT_EQ(0, Vorn_Run(handle, QV_PROGRAM_ANY, loaded));
+  EXPECT_EQ(expected, replayed);
+  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
 }
 
 TEST_F(EntryPoints, CallsThatAreNotRecordedSayWhy) {
