@@ -2,8 +2,15 @@
  * program by hand. Each QVProgram_AttachCL<Call> takes the call's arguments
  * together with what the call produced (created handle, event, mapped
  * pointer), records them into a new command and attaches it to the program,
- * which takes the only reference. They call no OpenCL function and return
- * 0, or 17 for a null program. */
+ * which takes the only reference. They create nothing on the platform, but
+ * some commands ask the driver about the objects they are given: a context
+ * queries its devices' names and versions (clGetDeviceInfo), a build the
+ * program's devices and their versions (clGetProgramInfo, clGetDeviceInfo),
+ * a launch the kernel's program (clGetKernelInfo) and, in bit-true debug
+ * mode, it waits for the queue and reads the kernel's buffers (clFinish,
+ * clGetMemObjectInfo, clEnqueueReadBuffer). They return 0, or 17 for a null
+ * program, a launch dimension outside 1 to 3, or a copy that cannot be
+ * allocated; no exception leaves them. */
 #ifndef VORN_QVCL_H
 #define VORN_QVCL_H
 
