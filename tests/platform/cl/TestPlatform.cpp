@@ -17,6 +17,14 @@
 //                                   symbol sym as clGetPlatformIDs (as a
 //                                   layered driver calls back while loaded);
 //                                   testcl_InitCall gives what it answered
+//   VORN_TESTCL_FABRICATE=1         forward nothing: calls that create
+//                                   objects (and platform and device lists,
+//                                   kernels in a program, events of enqueued
+//                                   commands) succeed with fabricated handles
+//                                   that nothing stands behind, devices have
+//                                   a fixed name and version, other queries,
+//                                   maps, allocations and callbacks fail, the
+//                                   rest succeed doing nothing
 //
 // It also offers cl_arm_import_memory, which the loader lacks: a dma-buf
 // import maps the descriptor (any descriptor that mmap takes, such as a
@@ -32,12 +40,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "cl/OpenCL.h"
@@ -68,6 +79,8 @@ struct CState {
   bool m_abFailing[kCallCount] = {};
   cl_int m_aiFailCode[kCallCount] = {};
   bool m_bPrintf = false;
+  bool m_bFabricate = false;
+  std::atomic<uintptr_t> m_uiFabricated{0};
   int m_iDevices = 0;
   bool m_bDeviceName = false, m_bDeviceVersion = false;
   std::string m_kDeviceName, m_kDeviceVersion;
@@ -143,6 +156,8 @@ __attribute__((constructor)) void LoadPlatform() {
   });
   const char* printf = std::getenv("VORN_TESTCL_PRINTF");
   s.m_bPrintf = printf && std::strcmp(printf, "1") == 0;
+  const char* fabricate = std::getenv("VORN_TESTCL_FABRICATE");
+  s.m_bFabricate = fabricate && std::strcmp(fabricate, "1") == 0;
   if (const char* devices = std::getenv("VORN_TESTCL_DEVICES")) s.m_iDevices = std::atoi(devices);
   if (const char* name = std::getenv("VORN_TESTCL_DEVICE_NAME")) {
     s.m_bDeviceName = true;
@@ -379,11 +394,75 @@ struct CHandler<ECLCall::clImportMemoryARM> {
   }
 };
 
+// Fabricated mode: a new handle value, never dereferenced by anyone.
+template <class T>
+T Fabricated() {
+  const uintptr_t n = ++State().m_uiFabricated;
+  return reinterpret_cast<T>(uintptr_t(0xfab000000000) + n * 16);
+}
+
+template <class T>
+void FabricateList(cl_uint entries, T* list, cl_uint* count, cl_uint n) {
+  for (cl_uint k = 0; list && k < entries && k < n; ++k) list[k] = Fabricated<T>();
+  if (count) *count = n;
+}
+
+// The result of call C in fabricated mode (see the head of the file).
+template <ECLCall C, ECallKind K, class R, class... P>
+R Fabricate(P... args) {
+  const std::string name = kCallNames[static_cast<int>(C)];
+  auto starts = [&name](const char* prefix) { return name.compare(0, std::strlen(prefix), prefix) == 0; };
+  const bool fails = starts("clGet") || starts("clEnqueueMap") || starts("clEnqueueSVMMap") ||
+                     starts("clEnqueueNativeKernel") || starts("clCreateSubDevices") ||
+                     name.find("Callback") != std::string::npos;
+  if constexpr (C == ECLCall::clGetPlatformIDs) {
+    FabricateList(args..., 1);
+    return CL_SUCCESS;
+  } else if constexpr (C == ECLCall::clGetDeviceIDs) {
+    auto list = [](cl_platform_id, cl_device_type, cl_uint entries, cl_device_id* devices, cl_uint* count) {
+      FabricateList(entries, devices, count, 1);
+    };
+    list(args...);
+    return CL_SUCCESS;
+  } else if constexpr (C == ECLCall::clGetDeviceInfo) {
+    auto text = [](cl_device_id, cl_device_info what, size_t size, void* value, size_t* size_ret) {
+      if (what == CL_DEVICE_NAME) return AnswerText(TESTCL_FABRICATED_NAME, size, value, size_ret);
+      if (what == CL_DEVICE_VERSION) return AnswerText(TESTCL_FABRICATED_VERSION, size, value, size_ret);
+      return CL_INVALID_OPERATION;
+    };
+    return text(args...);
+  } else if constexpr (C == ECLCall::clCreateKernelsInProgram) {
+    auto list = [](cl_program, cl_uint entries, cl_kernel* kernels, cl_uint* count) {
+      FabricateList(entries, kernels, count, kernels ? entries : 1);
+    };
+    list(args...);
+    return CL_SUCCESS;
+  } else if constexpr (K == ECallKind::OBJECT) {
+    if (fails) return QV::FailedCallResult<K, R>(CL_INVALID_OPERATION, args...);
+    cl_int* errcode_ret = std::get<sizeof...(P) - 1>(std::make_tuple(args...));
+    if (errcode_ret) *errcode_ret = CL_SUCCESS;
+    return Fabricated<R>();
+  } else if constexpr (K == ECallKind::STATUS) {
+    if (fails) return CL_INVALID_OPERATION;
+    if constexpr (sizeof...(P) > 0) {
+      using Last = std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>;
+      if constexpr (std::is_same<Last, cl_event*>::value) {
+        cl_event* event = std::get<sizeof...(P) - 1>(std::make_tuple(args...));
+        if (event) *event = Fabricated<cl_event>();
+      }
+    }
+    return CL_SUCCESS;
+  } else {
+    return QV::FailedCallResult<K, R>(CL_INVALID_OPERATION, args...);
+  }
+}
+
 // Every exported call: the nested call, the failure, or the handler or loader.
 template <ECLCall C, ECallKind K, class R, class... P>
 R Enter(P... args) {
   CState& s = State();
   const int i = static_cast<int>(C);
+  if (s.m_bFabricate) return Fabricate<C, K, R>(args...);
   if (s.m_apNested[i]) reinterpret_cast<R (*)(P...)>(s.m_apNested[i])(args...);
   if (s.m_abFailing[i]) return QV::FailedCallResult<K, R>(s.m_aiFailCode[i], args...);
   if constexpr (CHandler<C>::kCustom)
@@ -413,7 +492,7 @@ void* Resolve(void* implementation) {
 // are found missing.
 extern "C" {
 #define VORN_CL_CALL(name, kind, ret, params, args)                                  \
-  static decltype(&::name) testcl_resolve_##name() {                               \
+  decltype(&::name) testcl_resolve_##name() {                                      \
     return reinterpret_cast<decltype(&::name)>(                                    \
         Resolve<ECLCall::name>(reinterpret_cast<void*>(&Impl_##name)));            \
   }                                                                                \
@@ -434,6 +513,8 @@ TESTCL_API int testcl_InitCall(cl_int* status, cl_uint* platforms) {
   *platforms = s.m_uiInitPlatforms;
   return s.m_bInitCalled;
 }
+
+TESTCL_API int testcl_Fabricating(void) { return State().m_bFabricate ? 1 : 0; }
 
 TESTCL_API int testcl_LastImport(TestclImport* last) {
   CState& s = State();

@@ -20,6 +20,14 @@ extern "C" {
 typedef size_t (*TestclLastContextPropertiesFn)(cl_context_properties* out, size_t capacity);
 TESTCL_API size_t testcl_LastContextProperties(cl_context_properties* out, size_t capacity);
 
+// Device name and version in fabricated mode.
+#define TESTCL_FABRICATED_NAME "testcl fabricated device"
+#define TESTCL_FABRICATED_VERSION "OpenCL 2.0 testcl"
+
+// 1 when the library runs in fabricated mode (VORN_TESTCL_FABRICATE=1).
+typedef int (*TestclFabricatingFn)(void);
+TESTCL_API int testcl_Fabricating(void);
+
 // What the last clImportMemoryARM was given and answered.
 #define TESTCL_IMPORT_PROPERTIES 16
 struct TestclImport {
