@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing Vorn needs (Debian packages), when missing.
+#   scripts/setup.sh [more packages...]
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
-          pocl-opencl-icd ocl-icd-opencl-dev opencl-headers)
+          pocl-opencl-icd ocl-icd-opencl-dev opencl-headers "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
