@@ -9,8 +9,6 @@
 #include <climits>
 #include <memory>
 #include <new>
-#include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "FileWriter.h"
@@ -39,7 +37,7 @@ int CStream::Remove(CObject* object) {
 }
 
 void CStream::RemoveAll() {
-  std::vector<CObject*> objects;
+  std::deque<CObject*> objects;
   objects.swap(m_kTopLevel);
   for (CObject* o : objects) o->DecrementReferences();
 }
@@ -54,15 +52,29 @@ bool CStream::IsTopLevel(CObject* object) const {
 }
 
 int CStream::InsertInLinkMap(CObject* id, CMemberLink* link) {
-  if (!m_kLinkMap.emplace(id, link).second) return 0;
-  if (link) link->m_bInMap = true;
+  // Only the links of the records of the current load are entered.
+  uintptr_t first = reinterpret_cast<uintptr_t>(m_kLinks.data());
+  uintptr_t at = reinterpret_cast<uintptr_t>(link);
+  if (!link || at < first || at >= first + m_kLinks.size() * sizeof(CMemberLink)) return 0;
+  auto index = static_cast<uint32_t>(link - m_kLinks.data());
+  if (!m_kIds.Insert(reinterpret_cast<uintptr_t>(id), index)) return 0;
+  link->m_bInMap = true;
+  link->m_pkId = id;
   return 1;
 }
 
 CObject* CStream::GetObjectFromLinkMap(CObject* id) const {
   if (!id) return nullptr;
-  auto it = m_kLinkMap.find(id);
-  return (it == m_kLinkMap.end() || !it->second) ? nullptr : it->second->m_pkObject;
+  uint32_t index = m_kIds.Find(reinterpret_cast<uintptr_t>(id));
+  return index == CIdTable::NONE ? nullptr : m_kLinks[index].m_pkObject;
+}
+
+CObject* CStream::NextLinkedObject(CMemberLink* link) {
+  if (!link) return nullptr;
+  if (!link->m_bResolved) return GetObjectFromLinkMap(link->GetMemberLink());
+  if (link->m_iIndex < 0 || static_cast<size_t>(link->m_iIndex) >= link->m_kMembers.size()) return nullptr;
+  uint32_t target = m_kTargets[link->m_uiFirstTarget + static_cast<size_t>(link->m_iIndex++)];
+  return target == CIdTable::NONE ? nullptr : m_kLinks[target].m_pkObject;
 }
 
 bool CStream::RegisterForSave(CObject* object) {
@@ -171,10 +183,15 @@ void CStream::WriteObjectRef(const CObject* object) {
   StreamWriteHandle(*this, object);
 }
 
+CMemberLink* CStream::BeginRecord(CObject* object) {
+  m_kLinks.emplace_back(object);
+  return &m_kLinks.back();
+}
+
 CObject* CStream::FinishCreate(CObject* object, CMemberLink* link) {
   if (!m_bError) return object;
-  if (!link->m_bInMap) {  // not owned by the link map: nothing else frees them
-    delete link;
+  if (!link->m_bInMap) {  // not reachable through the link map: nothing else frees it
+    link->m_pkObject = nullptr;
     delete object;
   }
   return nullptr;
@@ -184,6 +201,9 @@ void CStream::ClearRegistration() {
   for (auto& entry : m_kLinkMap) delete entry.second;
   m_kLinkMap.clear();
   m_kOrdered.clear();
+  std::vector<CMemberLink>().swap(m_kLinks);
+  std::vector<uint32_t>().swap(m_kTargets);
+  m_kIds.Release();
 }
 
 bool CStream::Register() {
@@ -305,70 +325,119 @@ int CStream::Save(const char* path) {
   return ok ? 1 : 0;
 }
 
+void CStream::ResolveMembers() {
+  size_t count = 0;
+  for (const CMemberLink& link : m_kLinks) count += link.m_kMembers.size();
+  m_kTargets.clear();
+  m_kTargets.reserve(count);
+  for (CMemberLink& link : m_kLinks) {
+    link.m_uiFirstTarget = m_kTargets.size();
+    for (CObject* id : link.m_kMembers)
+      m_kTargets.push_back(id ? m_kIds.Find(reinterpret_cast<uintptr_t>(id)) : CIdTable::NONE);
+    link.m_bResolved = true;
+  }
+}
+
 bool CStream::CheckGraph() {
-  // Heights of the reference graph by depth-first search: a cycle or a chain
-  // deeper than MAX_DEPTH fails the load before anything is linked.
-  std::unordered_map<CObject*, int> height;  // 0 while on the current path
+  // One depth-first search over the records gives every subtree its height
+  // and the number of objects one walk of it visits (a shared child once per
+  // path to it). A cycle, a chain deeper than MAX_DEPTH or top-level objects
+  // that expand past MAX_VISITS fail the load before anything is linked.
+  const size_t n = m_kLinks.size();
+  std::vector<int> height(n, 0);  // 0: not reached yet, -1: on the current path
+  std::vector<uint64_t> visits(n, 0);
+  auto add = [](uint64_t a, uint64_t b) { return std::min(a + b, MAX_VISITS + 1); };
   struct CFrame {
-    CObject* id;
-    CMemberLink* link;
+    uint32_t record;
     size_t next;
     int best;
+    uint64_t visits;
   };
-  for (auto& root : m_kLinkMap) {
-    if (height.count(root.first)) continue;
-    std::vector<CFrame> path;
-    height[root.first] = 0;
-    path.push_back({root.first, root.second, 0, 0});
+  std::vector<CFrame> path;
+  uint64_t total = 0;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (height[root] == 0) {
+      height[root] = -1;
+      path.push_back({root, 0, 0, 1});
+    }
     while (!path.empty()) {
       CFrame& f = path.back();
-      if (f.link && f.next < f.link->m_kMembers.size()) {
-        CObject* id = f.link->m_kMembers[f.next++];
-        auto it = id ? m_kLinkMap.find(id) : m_kLinkMap.end();
-        if (it == m_kLinkMap.end()) continue;
-        auto h = height.find(id);
-        bool explored = h != height.end();
-        if (explored && h->second == 0) {
+      const CMemberLink& link = m_kLinks[f.record];
+      if (f.next < link.m_kMembers.size()) {
+        uint32_t child = m_kTargets[link.m_uiFirstTarget + f.next++];
+        if (child == CIdTable::NONE) continue;
+        int h = height[child];
+        if (h < 0) {
           Fail("reference cycle");
           return false;
         }
         // An explored subtree adds its whole height to the current path.
-        int below = explored ? h->second : 1;
-        if (static_cast<int>(path.size()) + below > MAX_DEPTH) {
+        if (static_cast<int>(path.size()) + std::max(h, 1) > MAX_DEPTH) {
           Fail("references nested too deep");
           return false;
         }
-        if (explored) {
-          f.best = std::max(f.best, below);
+        if (h > 0) {
+          f.best = std::max(f.best, h);
+          f.visits = add(f.visits, visits[child]);
           continue;
         }
-        height[id] = 0;
-        path.push_back({id, it->second, 0, 0});
+        height[child] = -1;
+        path.push_back({child, 0, 0, 1});
         continue;
       }
-      int mine = f.best + 1;
-      height[f.id] = mine;
+      const CFrame done = f;
+      height[done.record] = done.best + 1;
+      visits[done.record] = done.visits;
       path.pop_back();
-      if (!path.empty()) path.back().best = std::max(path.back().best, mine);
+      if (!path.empty()) {
+        path.back().best = std::max(path.back().best, done.best + 1);
+        path.back().visits = add(path.back().visits, done.visits);
+      }
+    }
+    if (!m_kLinks[root].m_bTopLevel) continue;
+    total = add(total, visits[root]);
+    if (total > MAX_VISITS) {
+      char what[160];
+      std::snprintf(what, sizeof(what),
+                    "graph too large: more than %llu object visits by the top-level objects "
+                    "up to record %u (ID 0x%llx)",
+                    static_cast<unsigned long long>(MAX_VISITS), root,
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(m_kLinks[root].m_pkId)));
+      Fail(what);
+      return false;
     }
   }
   return true;
 }
 
-void CStream::AbortLoad() {
-  std::set<CObject*> objects(m_kOrdered.begin(), m_kOrdered.end());
-  for (auto& entry : m_kLinkMap)
-    if (entry.second && entry.second->m_pkObject) objects.insert(entry.second->m_pkObject);
-  for (CObject* o : objects) o->IncrementReferences();
-  RemoveAll();
-  ClearRegistration();
-  for (CObject* o : objects) o->DecrementReferences();
+void CStream::LinkAll() {
+  // In ascending order of saved ID; records are usually in that order already.
+  auto id = [this](uint32_t k) { return reinterpret_cast<uintptr_t>(m_kLinks[k].m_pkId); };
+  const auto n = static_cast<uint32_t>(m_kLinks.size());
+  std::vector<uint32_t> order;
+  for (uint32_t k = 1; k < n && order.empty(); ++k) {
+    if (id(k - 1) <= id(k)) continue;
+    order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return id(a) < id(b); });
+  }
+  for (uint32_t k = 0; k < n && !m_bError; ++k) {
+    CMemberLink& link = m_kLinks[order.empty() ? k : order[k]];
+    link.m_iIndex = 0;
+    link.m_pkObject->Link(*this, &link);
+  }
 }
 
-void CStream::ReleaseOrphans() {
-  // Objects that nothing holds would otherwise leak.
-  std::vector<CObject*> objects(m_kOrdered);
+void CStream::ReleaseLoaded(bool abort) {
+  // Held across the clean-up, so that what nothing else holds (records no
+  // other object references, or everything after a failure) is freed.
+  std::vector<CObject*> objects;
+  objects.reserve(m_kLinks.size());
+  for (const CMemberLink& link : m_kLinks)
+    if (link.m_pkObject) objects.push_back(link.m_pkObject);
   for (CObject* o : objects) o->IncrementReferences();
+  if (abort) RemoveAll();
+  ClearRegistration();
   for (CObject* o : objects) o->DecrementReferences();
 }
 
@@ -383,39 +452,45 @@ int CStream::Load(const char* data, int length, int start) {
   m_iPosition = start;
   if (length < 0 || start < 0 || start > length || (!data && length > 0)) Fail("bad data range");
 
-  std::string className;
+  std::string className, lastClass;
+  FactoryFunction factory = nullptr;  // of lastClass
   while (!m_bError && m_iPosition < m_iSize) {
     ReadDynamicString(className);
     bool top = className == ROOT_MARKER;
     if (top) ReadDynamicString(className);
     if (m_bError) break;
-    FactoryFunction factory = nullptr;
-    if (!className.empty() && CObject::ms_pkFactory) {
-      auto it = CObject::ms_pkFactory->find(className);
-      if (it != CObject::ms_pkFactory->end()) factory = it->second;
+    if (!factory || className != lastClass) {
+      factory = nullptr;
+      if (!className.empty() && CObject::ms_pkFactory) {
+        auto it = CObject::ms_pkFactory->find(className);
+        if (it != CObject::ms_pkFactory->end()) factory = it->second;
+      }
+      lastClass = className;
     }
     if (!factory) {
       Fail("unknown class");
       break;
     }
     CObject* object = factory(*this);
+    if (object && (m_kLinks.empty() || m_kLinks.back().m_pkObject != object)) {
+      CPointer<CObject> drop(object);  // not created through CStream::Create
+      object = nullptr;
+    }
     if (!object) {
       Fail("class cannot be created");
       break;
     }
-    if (top) Insert(object);
-    InsertInOrdered(object);
+    m_kLinks.back().m_bTopLevel = top;
+    if (top) {  // created by this load, so not in the list yet
+      object->IncrementReferences();
+      m_kTopLevel.push_back(object);
+    }
   }
+  if (!m_bError) ResolveMembers();
   if (!m_bError) CheckGraph();
-  if (!m_bError)
-    for (auto& entry : m_kLinkMap) entry.second->m_pkObject->Link(*this, entry.second);
+  if (!m_bError) LinkAll();
   bool ok = !m_bError;
-  if (ok) {
-    ReleaseOrphans();
-    ClearRegistration();
-  } else {
-    AbortLoad();
-  }
+  ReleaseLoaded(!ok);
   m_pcData = nullptr;
   m_iSize = m_iPosition = 0;
   m_bError = false;

@@ -5,19 +5,23 @@
 // header "Vorn Version 0.9\0"; buffers hold the body only.
 //
 // Loading is bounds-checked: every read past the data, every negative or
-// oversized count, unknown class, duplicate ID, wrong-class reference or
-// reference cycle sets a sticky error, after which reads yield zeros and the
+// oversized count, unknown class, duplicate ID, wrong-class reference,
+// reference cycle, too deep a nesting or too large an expansion of shared
+// children (MAX_VISITS) sets a sticky error, after which reads yield zeros and the
 // load fails and frees everything it built.
 #ifndef VORN_STREAM_H
 #define VORN_STREAM_H
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "IdTable.h"
 #include "Log.h"
 #include "Object.h"
 #include "Version.h"
@@ -39,6 +43,12 @@ class CMemberLink {
   CObject* m_pkObject;
   std::vector<CObject*> m_kMembers;
   bool m_bInMap = false;
+  // Filled by the loader: the saved ID, whether the record is top-level, and
+  // where its members' record indices start in the stream's target list.
+  bool m_bTopLevel = false;
+  bool m_bResolved = false;
+  CObject* m_pkId = nullptr;
+  size_t m_uiFirstTarget = 0;
 };
 
 class CStream {
@@ -48,6 +58,9 @@ class CStream {
   static constexpr const char* ROOT_MARKER = "QVRoot";
   // Deepest reference nesting a loaded graph may have.
   static constexpr int MAX_DEPTH = 256;
+  // Most object visits one run of every top-level object of a loaded body
+  // may make, counting each reference path (shared children once per holder).
+  static constexpr uint64_t MAX_VISITS = uint64_t(1) << 24;
 
   CStream() = default;
   CStream(const CStream&) = delete;
@@ -65,6 +78,9 @@ class CStream {
   // Link map and ordered list.
   int InsertInLinkMap(CObject* id, CMemberLink* link);
   CObject* GetObjectFromLinkMap(CObject* id) const;
+  // Link pass: the object of the next saved ID of a member link (null for
+  // 0 or an unknown ID), advancing its cursor.
+  CObject* NextLinkedObject(CMemberLink* link);
   void InsertInOrdered(CObject* object) { m_kOrdered.push_back(object); }
   // Saving: registers an object once; true on its first registration.
   bool RegisterForSave(CObject* object);
@@ -115,25 +131,34 @@ class CStream {
   static CObject* Create(CStream& stream, const char* tag) {
     QV_TRACE(tag, "Factory");
     T* object = new T();
-    CMemberLink* link = new CMemberLink(object);
+    CMemberLink* link = stream.BeginRecord(object);
     object->Load(stream, link);
     return stream.FinishCreate(object, link);
   }
 
  private:
+  CMemberLink* BeginRecord(CObject* object);
   CObject* FinishCreate(CObject* object, CMemberLink* link);
   bool Register();
   void ClearRegistration();
   // Writes the registered records into data, into file when data is null,
   // or only checks their sizes when both are null.
   int WriteBody(char* data, int64_t size, CFileWriter* file = nullptr);
+  void ResolveMembers();
   bool CheckGraph();
-  void AbortLoad();
-  void ReleaseOrphans();
+  void LinkAll();
+  void ReleaseLoaded(bool abort);
 
   CVersion m_kVersion;
-  std::vector<CObject*> m_kTopLevel;
+  // A deque, so that taking the objects from the front one by one is linear.
+  std::deque<CObject*> m_kTopLevel;
+  // Saving: the registered objects (null links).
   std::map<CObject*, CMemberLink*> m_kLinkMap;
+  // Loading: one link per record in record order, the saved IDs' record
+  // indices, and the members' record indices (CIdTable::NONE when unknown).
+  std::vector<CMemberLink> m_kLinks;
+  CIdTable m_kIds;
+  std::vector<uint32_t> m_kTargets;
   std::vector<CObject*> m_kOrdered;
   char* m_pcPath = nullptr;
   int m_iSize = 0;
@@ -215,8 +240,7 @@ inline long long StreamBytesVector(const std::vector<T>& v) {
 // 0 or an unknown ID gives null; an object of another class fails the load.
 template <class T>
 inline T* StreamLinkObject(CStream& stream, CMemberLink* link) {
-  CObject* id = link ? link->GetMemberLink() : nullptr;
-  CObject* object = stream.GetObjectFromLinkMap(id);
+  CObject* object = stream.NextLinkedObject(link);
   if (!object) return nullptr;
   if (!object->IsDerivedFromClass(&T::ms_kRTTI)) {
     stream.Fail("reference to an object of the wrong class");

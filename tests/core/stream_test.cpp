@@ -19,6 +19,7 @@
 #include "StaticData.h"
 #include "Stream.h"
 #include "StreamTestUtil.h"
+#include "vorn/QVCore.h"
 
 using namespace QV;
 using vorn_test::SaveBody;
@@ -450,4 +451,61 @@ TEST(Stream, TruncationsAndCorruptionsNeverReadPastTheData) {
       if (stream.Save(data, size)) delete[] data;
     }
   }
+}
+
+// Programs 1..levels, each holding the next one twice: one run of program 1
+// visits 2^levels - 1 programs.
+CBody Doubling(int levels) {
+  CBody body;
+  for (int i = 1; i < levels; ++i) body.Program(i, {i + 1, i + 1}, 0, i == 1);
+  return body.Program(levels, {});
+}
+
+TEST(Stream, SharedChildrenExpandingPastTheBoundAreRefused) {
+  struct Case {
+    int levels;
+    bool loads;
+  } cases[] = {{20, true}, {24, true}, {25, false}, {40, false}};
+  for (const Case& c : cases) {
+    CBody body = Doubling(c.levels);
+    CStream stream;
+    LogCaptureStart();
+    EXPECT_EQ(c.loads ? 1 : 0, LoadExact(stream, body.bytes.data(), body.bytes.size())) << c.levels;
+    auto lines = LogCaptureStop();
+    EXPECT_EQ(c.loads ? 1 : 0, stream.GetObjectCount()) << c.levels;
+    if (c.loads) continue;
+    ASSERT_FALSE(lines.empty()) << c.levels;
+    EXPECT_NE(std::string::npos, lines.back().m_kText.find("load failed at offset " +
+                                                           std::to_string(body.bytes.size()) +
+                                                           ": graph too large"))
+        << lines.back().m_kText;
+  }
+  // The bound covers all top-level objects together: two graphs that each
+  // fit do not fit side by side.
+  CBody two = Doubling(24);
+  for (int i = 1; i < 24; ++i) two.Program(100 + i, {101 + i, 101 + i}, 0, i == 1);
+  two.Program(124, {});
+  CStream stream;
+  EXPECT_EQ(0, LoadExact(stream, two.bytes.data(), two.bytes.size()));
+}
+
+TEST(Stream, ManyTopLevelRecordsLoadAndEmptyFromTheFront) {
+  constexpr int kCount = 200000;
+  CBody body;
+  for (int i = 0; i < kCount; ++i) body.Record("CDummyCommand", 16 * (i + 1), true);
+  CStream stream;
+  ASSERT_EQ(1, LoadExact(stream, body.bytes.data(), body.bytes.size()));
+  ASSERT_EQ(kCount, stream.GetObjectCount());
+  CObject* second = stream.GetObjectAt(1);
+  int taken = 0;
+  bool inOrder = true;
+  while (QVObject* object = QVStream_GetObjectOwnership(&stream, 0)) {
+    if (taken == 1) inOrder = object == second;
+    EXPECT_EQ(1, object->GetReferences());
+    object->DecrementReferences();
+    ++taken;
+  }
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(kCount, taken);
+  EXPECT_EQ(0, stream.GetObjectCount());
 }

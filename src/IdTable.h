@@ -1,0 +1,66 @@
+// Table from saved object IDs to record indices, filled while a body loads:
+// open addressing over one array, so a record costs no allocation of its own.
+#ifndef VORN_IDTABLE_H
+#define VORN_IDTABLE_H
+
+#include <cstdint>
+#include <vector>
+
+namespace QV {
+
+class CIdTable {
+ public:
+  static constexpr uint32_t NONE = UINT32_MAX;
+
+  // Enters id -> index; false when the id is there already.
+  bool Insert(uint64_t id, uint32_t index) {
+    if (2 * (m_uiCount + 1) > m_kSlots.size()) Grow();
+    CSlot* slot = Probe(m_kSlots, id);
+    if (slot->index != NONE) return false;
+    *slot = {id, index};
+    ++m_uiCount;
+    return true;
+  }
+  // The index entered under id, NONE when absent.
+  uint32_t Find(uint64_t id) const {
+    if (m_kSlots.empty()) return NONE;
+    return Probe(const_cast<std::vector<CSlot>&>(m_kSlots), id)->index;
+  }
+  // Empties the table and frees its storage.
+  void Release() {
+    std::vector<CSlot>().swap(m_kSlots);
+    m_uiCount = 0;
+  }
+
+ private:
+  struct CSlot {
+    uint64_t id;
+    uint32_t index;  // NONE: empty
+  };
+
+  static uint64_t Hash(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  }
+  // The slot of id, or the empty slot where it would go; the size is a power of two.
+  static CSlot* Probe(std::vector<CSlot>& slots, uint64_t id) {
+    size_t mask = slots.size() - 1;
+    for (size_t i = Hash(id) & mask;; i = (i + 1) & mask)
+      if (slots[i].index == NONE || slots[i].id == id) return &slots[i];
+  }
+  void Grow() {
+    std::vector<CSlot> larger(m_kSlots.empty() ? 64 : 2 * m_kSlots.size(), CSlot{0, NONE});
+    for (const CSlot& slot : m_kSlots)
+      if (slot.index != NONE) *Probe(larger, slot.id) = slot;
+    m_kSlots.swap(larger);
+  }
+
+  std::vector<CSlot> m_kSlots;
+  size_t m_uiCount = 0;
+};
+
+}  // namespace QV
+
+#endif
