@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include <unordered_set>
+
 #include "JsonLog.h"
 #include "Stream.h"
 
@@ -38,14 +40,37 @@ CProgram::~CProgram() {
   }
 }
 
-bool CProgram::Contains(const CProgram* program) const {
-  if (program == this) return true;
-  for (const CPointer<CCommand>& slot : m_kCommands) {
-    if (!slot) continue;
-    const CProgram* child = static_cast<const CProgram*>(slot->DynamicCast(&CProgram::ms_kRTTI));
-    if (child && child->Contains(program)) return true;
+CObject* VisitTreeOnce(CObject* root, bool (*visit)(CObject* object, void* state), void* state) {
+  if (!root) return nullptr;
+  std::unordered_set<const CObject*> seen;
+  struct CFrame {
+    const CProgram* program;
+    int next;
+  };
+  std::vector<CFrame> path;
+  // Visits an object reached for the first time and descends into a program.
+  auto enter = [&](CObject* object) {
+    if (!seen.insert(object).second) return false;
+    if (visit(object, state)) return true;
+    if (const CProgram* program = object->As<CProgram>()) path.push_back({program, 0});
+    return false;
+  };
+  if (enter(root)) return root;
+  while (!path.empty()) {
+    CFrame& f = path.back();
+    if (f.next >= f.program->GetCommandCount()) {
+      path.pop_back();
+      continue;
+    }
+    CCommand* child = f.program->GetCommand(f.next++);
+    if (child && enter(child)) return child;
   }
-  return false;
+  return nullptr;
+}
+
+bool CProgram::Contains(const CProgram* program) const {
+  return program &&
+         VisitTreeOnce(const_cast<CProgram*>(this), [program](CObject* o) { return o == program; });
 }
 
 bool CProgram::WouldContainItself(const CCommand* command) const {
@@ -145,24 +170,27 @@ int CProgram::PickCommandFrom(CProgram* other, const char* name, const CRTTI* rt
 }
 
 CObject* CProgram::GetObjectByNameRTTI(const char* name, const CRTTI* rtti, bool bDerived) {
-  if (MatchesNameRTTI(name, rtti, bDerived)) return this;
-  for (CPointer<CCommand>& slot : m_kCommands)
-    if (slot)
-      if (CObject* found = slot->GetObjectByNameRTTI(name, rtti, bDerived)) return found;
-  return nullptr;
+  return VisitTreeOnce(this, [&](CObject* o) { return o->MatchesNameRTTI(name, rtti, bDerived); });
 }
 
 void CProgram::GetAllObjectsByNameRTTI(std::vector<CObject*>& out, const char* name,
                                        const CRTTI* rtti, bool bDerived) {
-  if (MatchesNameRTTI(name, rtti, bDerived)) out.push_back(this);
-  for (CPointer<CCommand>& slot : m_kCommands)
-    if (slot) slot->GetAllObjectsByNameRTTI(out, name, rtti, bDerived);
+  VisitTreeOnce(this, [&](CObject* o) {
+    if (o->MatchesNameRTTI(name, rtti, bDerived)) out.push_back(o);
+    return false;
+  });
 }
 
+int CProgram::GetOwnMemoryUsed() const { return CCommand::GetMemoryUsed() + 48; }
+
 int CProgram::GetMemoryUsed() const {
-  long long total = static_cast<long long>(CCommand::GetMemoryUsed()) + 48;
-  for (const CPointer<CCommand>& slot : m_kCommands)
-    if (slot) total += slot->GetMemoryUsed();
+  // Each distinct object once, however many programs hold it.
+  long long total = 0;
+  VisitTreeOnce(const_cast<CProgram*>(this), [&total](CObject* o) {
+    const CProgram* program = o->As<CProgram>();
+    total += program ? program->GetOwnMemoryUsed() : o->GetMemoryUsed();
+    return false;
+  });
   return DiskSize(total);
 }
 

@@ -61,6 +61,8 @@ class CProgram : public CCommand {
   bool WouldContainItself(const CCommand* command) const;
   // Whether this program's subtree holds `program`.
   bool Contains(const CProgram* program) const;
+  // This program's own memory, without its children.
+  int GetOwnMemoryUsed() const;
 
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();
@@ -72,6 +74,19 @@ class CProgram : public CCommand {
   bool m_bCondition = false;
   CPointer<CBool> m_pkCondition;
 };
+
+// Calls visit(object) for root and for every distinct object in its program
+// tree once, in pre-order (a program, then its children in slot order; a
+// child shared by several programs where it is first reached), and stops at
+// the first call that returns true. Returns that object, null when none
+// did. The visitor must not change the tree.
+CObject* VisitTreeOnce(CObject* root, bool (*visit)(CObject* object, void* state), void* state);
+template <class Visit>
+CObject* VisitTreeOnce(CObject* root, Visit visit) {
+  return VisitTreeOnce(
+      root, [](CObject* object, void* state) -> bool { return (*static_cast<Visit*>(state))(object); },
+      &visit);
+}
 
 }  // namespace QV
 

@@ -12,6 +12,7 @@
 #include "Config.h"
 #include "ContextLocal.h"
 #include "Log.h"
+#include "Bool.h"
 #include "Program.h"
 #include "Tensors.h"
 #include "api/handle.h"
@@ -416,3 +417,33 @@ TEST_F(Settings, ControlBits) {
 }
 
 }  // namespace
+
+TEST(HandleWalks, ResetAndBindOnADeepSharedChainFinish) {
+  // 64 programs, each holding the next one twice, each with a condition;
+  // input tensors at the bottom. A walk along every path would not return.
+  std::vector<CPointer<CProgram>> chain;
+  std::vector<CPointer<CBool>> conditions;
+  for (int i = 0; i < 64; ++i) {
+    chain.emplace_back(new CProgram);
+    conditions.emplace_back(new CBool(true));
+    chain[i]->SetBooleanCondition(conditions[i], true);
+    if (i > 0) {
+      chain[i - 1]->AttachCommand(chain[i]);
+      chain[i - 1]->AttachCommand(chain[i]);
+    }
+  }
+  CPointer<CInputTensors> inputs(new CInputTensors);
+  inputs->AddRecord(0, nullptr, 16, nullptr);
+  chain[63]->AttachCommand(inputs);
+
+  Vorn_Handle_s* handle = nullptr;
+  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  chain[0]->IncrementReferences();  // the handle takes this reference over
+  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, chain[0]));
+  int host[4] = {};
+  EXPECT_EQ(0, Vorn_SetHostPtr(handle, chain[0], E_VORN_HOST_SOURCE_INPUT, 0, host));
+  EXPECT_EQ(host, inputs->GetData(0)->GetHostPtr());
+  EXPECT_EQ(0, Vorn_Reset(handle, chain[0]));
+  for (int i = 0; i < 64; ++i) EXPECT_FALSE(conditions[i]->Get()) << i;
+  Vorn_ReleaseHandle(handle);
+}

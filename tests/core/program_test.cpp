@@ -6,6 +6,8 @@
 #include "DummyCommand.h"
 #include "JsonLog.h"
 #include "Program.h"
+#include "Tensors.h"
+#include "vorn/QVCore.h"
 
 using namespace QV;
 
@@ -31,6 +33,18 @@ std::vector<bool> Slots(const CProgram& p) {
   std::vector<bool> out;
   for (int i = 0; i < p.GetCommandCount(); ++i) out.push_back(p.GetCommand(i) != nullptr);
   return out;
+}
+
+// Programs chain[0..depth-1], each holding the next one twice: depth levels
+// of shared children, 2^depth - 1 paths through them.
+std::vector<CPointer<CProgram>> Doubling(int depth) {
+  std::vector<CPointer<CProgram>> chain;
+  for (int i = 0; i < depth; ++i) chain.emplace_back(new CProgram);
+  for (int i = 0; i + 1 < depth; ++i) {
+    chain[i]->AttachCommand(chain[i + 1]);
+    chain[i]->AttachCommand(chain[i + 1]);
+  }
+  return chain;
 }
 
 }  // namespace
@@ -276,4 +290,46 @@ TEST(Program, StageNames) {
   EXPECT_STREQ("QV_PROGRAM_END", ProgramTypeName(QV_PROGRAM_END));
   EXPECT_STREQ("QV_PROGRAM_ANY", ProgramTypeName(QV_PROGRAM_ANY));
   EXPECT_STREQ("Unknown", ProgramTypeName(static_cast<QVProgramType>(3)));
+}
+
+TEST(Program, SharedChildrenAreSearchedAndMeasuredOnce) {
+  std::vector<CPointer<CProgram>> three = Doubling(3);
+  CPointer<CDummyCommand> leaf(new CDummyCommand);
+  three[2]->AttachCommand(leaf);
+  three[2]->AttachCommand(leaf);
+  std::vector<CObject*> all;
+  three[0]->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
+  EXPECT_EQ((std::vector<CObject*>{three[0].Get(), three[1].Get(), three[2].Get(), leaf.Get()}), all);
+  EXPECT_EQ(3 * three[0]->GetOwnMemoryUsed() + leaf->GetMemoryUsed(), three[0]->GetMemoryUsed());
+}
+
+TEST(Program, WalksOfADeepSharedChainFinish) {
+  // 64 levels: any walk that follows every path would not return.
+  std::vector<CPointer<CProgram>> chain = Doubling(64);
+  CProgram* root = chain[0];
+  CPointer<CInputTensors> inputs(new CInputTensors);
+  inputs->AddRecord(0, nullptr, 16, nullptr);
+  chain[63]->AttachCommand(inputs);
+
+  // Search: the first match, and none for a class the tree does not hold.
+  EXPECT_EQ(inputs.Get(), FindFirst<CInputTensors>(root));
+  EXPECT_EQ(nullptr, FindFirst<COutputTensors>(root));
+  EXPECT_EQ(nullptr, root->GetObjectByNameRTTI("absent", nullptr, false));
+  std::vector<CObject*> programs;
+  root->GetAllObjectsByNameRTTI(programs, nullptr, &CProgram::ms_kRTTI, false);
+  ASSERT_EQ(64u, programs.size());
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(chain[i].Get(), programs[i]);
+
+  // Check, bind, measure, and the containment check of attaching.
+  EXPECT_TRUE(QVProgram_CheckInputTensors(root));
+  EXPECT_FALSE(QVProgram_CheckInputTensors(Doubling(64)[0]));
+  float host[4] = {};
+  EXPECT_EQ(0, QVProgram_SetInputHostPtr(root, 0, host));
+  EXPECT_EQ(host, inputs->GetData(0)->GetHostPtr());
+  EXPECT_EQ(64 * root->GetOwnMemoryUsed() + inputs->GetMemoryUsed(), root->GetMemoryUsed());
+  EXPECT_TRUE(root->Contains(chain[63]));
+  EXPECT_NE(0, chain[63]->AttachCommand(root));
+  CPointer<CProgram> outside(new CProgram);
+  EXPECT_FALSE(root->Contains(outside));
+  EXPECT_EQ(0, outside->AttachCommand(root));
 }
