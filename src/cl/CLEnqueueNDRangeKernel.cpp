@@ -124,8 +124,9 @@ void CCLEnqueueNDRangeKernel::Link(CStream& stream, CMemberLink* link) {
 
 bool CCLEnqueueNDRangeKernel::RegisterUniqueObject(CStream& stream) {
   if (!CCLCommandT::RegisterUniqueObject(stream)) return false;
+  // Each snapshot, whether or not an earlier one was registered already.
   for (const Snapshot& snapshot : m_kMemObjectsData)
-    if (!snapshot.second->RegisterUniqueObject(stream)) return false;
+    if (snapshot.second) snapshot.second->RegisterUniqueObject(stream);
   return true;
 }
 

@@ -379,16 +379,26 @@ TEST_F(NDRange, BitTrueReplayComparesWithTheSnapshots) {
 // Hand-built records: the command with one snapshot reference, then the data.
 namespace {
 
-std::vector<char> LaunchBody(uint32_t workDim, int32_t globals, uint64_t snapshotRef, bool withData = true) {
-  CBodyWriter w;
-  w.Root("CCLEnqueueNDRangeKernel", 0x10).U64(0x30).U64(0x40).U64(0x50).I32(static_cast<int32_t>(workDim));
+// A top-level launch record referencing one snapshot per entry of refs
+// (buffers 0x60, 0x68, ...).
+void WriteLaunch(CBodyWriter& w, uint64_t id, uint32_t workDim, int32_t globals,
+                 const std::vector<uint64_t>& refs) {
+  w.Root("CCLEnqueueNDRangeKernel", id).U64(0x30).U64(0x40).U64(0x50).I32(static_cast<int32_t>(workDim));
   w.I32(0).I32(globals);
   for (int32_t i = 0; i < globals; ++i) w.U64(64);
-  w.I32(0).I32(0).U64(0).I32(1).U64(0x60).U64(snapshotRef);
-  if (withData) {
-    const float bytes[] = {1.0f, 2.0f};
-    w.Str("CStaticData").U64(0x20).Str("").U64(0).U64(0).I32(8).Raw(bytes, 8);
-  }
+  w.I32(0).I32(0).U64(0).I32(static_cast<int32_t>(refs.size()));
+  for (size_t i = 0; i < refs.size(); ++i) w.U64(0x60 + 8 * i).U64(refs[i]);
+}
+
+void WriteSnapshot(CBodyWriter& w, uint64_t id) {
+  const float bytes[] = {1.0f, 2.0f};
+  w.Str("CStaticData").U64(id).Str("").U64(0).U64(0).I32(8).Raw(bytes, 8);
+}
+
+std::vector<char> LaunchBody(uint32_t workDim, int32_t globals, uint64_t snapshotRef, bool withData = true) {
+  CBodyWriter w;
+  WriteLaunch(w, 0x10, workDim, globals, {snapshotRef});
+  if (withData) WriteSnapshot(w, 0x20);
   return w.Bytes();
 }
 
@@ -421,4 +431,34 @@ TEST(NDRangeLoad, SnapshotReferencesMustResolve) {
     ASSERT_NE(nullptr, k->GetMemObjectsData()[0].second.Get());
     EXPECT_EQ(8u, k->GetMemObjectsData()[0].second->GetDataSize());
   }
+}
+
+TEST(NDRangeLoad, LaunchesSharingASnapshotSaveABodyThatLoadsAgain) {
+  // The second launch's first snapshot is the first launch's; its second is its own.
+  CBodyWriter w;
+  WriteLaunch(w, 0x10, 1, 1, {0x20});
+  WriteLaunch(w, 0x11, 1, 1, {0x20, 0x21});
+  WriteSnapshot(w, 0x20);
+  WriteSnapshot(w, 0x21);
+  std::vector<char> body = w.Bytes();
+  CStream loaded;
+  ASSERT_EQ(1, loaded.Load(body.data(), static_cast<int>(body.size()), 0));
+  ASSERT_EQ(2, loaded.GetObjectCount());
+  char* data = nullptr;
+  int size = 0;
+  ASSERT_EQ(1, loaded.Save(data, size));
+  std::vector<char> saved(data, data + size);
+  delete[] data;
+  EXPECT_EQ(body.size(), saved.size());
+
+  CStream again;
+  ASSERT_EQ(1, again.Load(saved.data(), static_cast<int>(saved.size()), 0));
+  ASSERT_EQ(2, again.GetObjectCount());
+  auto* first = again.GetObjectAt(0)->As<CCLEnqueueNDRangeKernel>();
+  auto* second = again.GetObjectAt(1)->As<CCLEnqueueNDRangeKernel>();
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(2u, second->GetMemObjectsData().size());
+  EXPECT_EQ(first->GetMemObjectsData()[0].second.Get(), second->GetMemObjectsData()[0].second.Get());
+  ASSERT_NE(nullptr, second->GetMemObjectsData()[1].second.Get());
+  EXPECT_EQ(8u, second->GetMemObjectsData()[1].second->GetDataSize());
 }
