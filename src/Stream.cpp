@@ -53,10 +53,8 @@ bool CStream::IsTopLevel(CObject* object) const {
 
 int CStream::InsertInLinkMap(CObject* id, CMemberLink* link) {
   // Only the links of the records of the current load are entered.
-  uintptr_t first = reinterpret_cast<uintptr_t>(m_kLinks.data());
-  uintptr_t at = reinterpret_cast<uintptr_t>(link);
-  if (!link || at < first || at >= first + m_kLinks.size() * sizeof(CMemberLink)) return 0;
-  auto index = static_cast<uint32_t>(link - m_kLinks.data());
+  if (!link || link->m_uiRecord >= m_kLinks.size() || &m_kLinks[link->m_uiRecord] != link) return 0;
+  uint32_t index = link->m_uiRecord;
   if (!m_kIds.Insert(reinterpret_cast<uintptr_t>(id), index)) return 0;
   link->m_bInMap = true;
   link->m_pkId = id;
@@ -185,6 +183,7 @@ void CStream::WriteObjectRef(const CObject* object) {
 
 CMemberLink* CStream::BeginRecord(CObject* object) {
   m_kLinks.emplace_back(object);
+  m_kLinks.back().m_uiRecord = static_cast<uint32_t>(m_kLinks.size() - 1);
   return &m_kLinks.back();
 }
 
@@ -411,18 +410,18 @@ bool CStream::CheckGraph() {
 }
 
 void CStream::LinkAll() {
-  // In ascending order of saved ID; records are usually in that order already.
-  auto id = [this](uint32_t k) { return reinterpret_cast<uintptr_t>(m_kLinks[k].m_pkId); };
+  // In ascending order of saved ID (records are often in that order already).
   const auto n = static_cast<uint32_t>(m_kLinks.size());
-  std::vector<uint32_t> order;
+  auto id = [this](uint32_t k) { return reinterpret_cast<uintptr_t>(m_kLinks[k].m_pkId); };
+  std::vector<std::pair<uintptr_t, uint32_t>> order;
   for (uint32_t k = 1; k < n && order.empty(); ++k) {
     if (id(k - 1) <= id(k)) continue;
-    order.resize(n);
-    for (uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return id(a) < id(b); });
+    order.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) order.emplace_back(id(i), i);
+    std::sort(order.begin(), order.end());
   }
   for (uint32_t k = 0; k < n && !m_bError; ++k) {
-    CMemberLink& link = m_kLinks[order.empty() ? k : order[k]];
+    CMemberLink& link = m_kLinks[order.empty() ? k : order[k].second];
     link.m_iIndex = 0;
     link.m_pkObject->Link(*this, &link);
   }

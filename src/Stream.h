@@ -43,10 +43,12 @@ class CMemberLink {
   CObject* m_pkObject;
   std::vector<CObject*> m_kMembers;
   bool m_bInMap = false;
-  // Filled by the loader: the saved ID, whether the record is top-level, and
-  // where its members' record indices start in the stream's target list.
+  // Filled by the loader: the record's index, whether it is top-level, its
+  // saved ID, and where its members' record indices start in the stream's
+  // target list.
   bool m_bTopLevel = false;
   bool m_bResolved = false;
+  uint32_t m_uiRecord = UINT32_MAX;
   CObject* m_pkId = nullptr;
   size_t m_uiFirstTarget = 0;
 };
