@@ -100,6 +100,8 @@ bool CFileWriter::Open(const char* path) {
       // Refused as fopen would refuse it (read-only file, busy executable, ...).
       int probe = ::open(m_kTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (probe < 0) return Fail(errno);
+      // Its cached pages are about to be stale: free them for the new bytes.
+      (void)::posix_fadvise(probe, 0, 0, POSIX_FADV_DONTNEED);
       ::close(probe);
     }
     if (!OpenTemporary(DirectoryOf(m_kTarget), exists)) {
