@@ -86,10 +86,25 @@ bool CFileWriter::Open(const char* path) {
   m_ullWritten = 0;
   if (!path || !*path) return Fail(ENOENT);
   struct stat st = {};
-  bool exists = false;
-  if (!ResolveTarget(path, m_kTarget, exists, st)) return Fail(errno);
+  bool exists = ::stat(path, &st) == 0;
+  if (!exists && errno != ENOENT) return Fail(errno);
+  m_kTarget = path;
   m_bRegular = !exists || S_ISREG(st.st_mode);
-  if (exists && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+  bool replace = !exists || (S_ISREG(st.st_mode) && st.st_nlink == 1);
+  if (replace) {
+    // The temporary file goes beside the final target of the symlinks. A
+    // name that resolves to another file than the one stat saw (a link of
+    // /proc, or one changed meanwhile) is written in place.
+    struct stat last = {};
+    bool found = false;
+    std::string target;
+    if (!ResolveTarget(path, target, found, last)) return Fail(errno);
+    if (found != exists || (exists && (last.st_dev != st.st_dev || last.st_ino != st.st_ino)))
+      replace = false;
+    else
+      m_kTarget = target;
+  }
+  if (!replace) {
     // Every name keeps seeing the same file. The old length goes at Commit,
     // so that a shorter file needs no new space.
     m_bInPlace = true;

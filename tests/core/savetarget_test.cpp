@@ -236,6 +236,16 @@ TEST_P(SaveTarget, FifosAndDevicesAreWrittenInPlace) {
   EXPECT_EQ(Content(), got.substr(0, n > 0 ? static_cast<size_t>(n) : 0));
   EXPECT_TRUE(S_ISFIFO(LStat(Path("fifo")).st_mode));
 
+  // A link of /proc that names a pipe, not a path.
+  int ends[2];
+  ASSERT_EQ(0, ::pipe(ends));
+  EXPECT_TRUE(Save("/proc/self/fd/" + std::to_string(ends[1])));
+  ::close(ends[1]);
+  got.assign(Content().size() + 1, '\0');
+  n = ::read(ends[0], &got[0], got.size());
+  ::close(ends[0]);
+  EXPECT_EQ(Content(), got.substr(0, n > 0 ? static_cast<size_t>(n) : 0));
+
   // Character devices as the null and full devices; a write error fails the save.
   if (::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
       ::mknod(Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
