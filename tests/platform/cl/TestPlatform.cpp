@@ -31,6 +31,11 @@
 // memfd) and a host import wraps the memory, both as a CL_MEM_USE_HOST_PTR
 // buffer of the loader; protected imports are accepted as ordinary ones.
 //
+// It counts the objects it hands out (contexts, queues, memory objects,
+// programs, kernels, samplers, events): one reference each when created or
+// retained, one less when released; testcl_LiveObjects says how many still
+// hold one.
+//
 // It never calls an OpenCL function by name: everything goes through the
 // loader opened here. Calls with behaviour of their own are CHandler
 // specialisations below; a call with a handler is exported even when the
@@ -93,6 +98,7 @@ struct CState {
   bool m_bInitCalled = false;
   cl_int m_iInitStatus = 0;
   cl_uint m_uiInitPlatforms = 0;
+  std::map<const void*, long> m_kLiveReferences;
 };
 
 CState& State() {
@@ -457,6 +463,87 @@ R Fabricate(P... args) {
   }
 }
 
+// Live-object counting.
+template <class T>
+constexpr bool IsCountedObject() {
+  return std::is_same<T, cl_context>::value || std::is_same<T, cl_command_queue>::value ||
+         std::is_same<T, cl_mem>::value || std::is_same<T, cl_program>::value ||
+         std::is_same<T, cl_kernel>::value || std::is_same<T, cl_sampler>::value ||
+         std::is_same<T, cl_event>::value;
+}
+
+// +1 for the retain calls, -1 for the release calls, 0 otherwise.
+constexpr int ReferenceChange(ECLCall c) {
+  switch (c) {
+    case ECLCall::clRetainContext:
+    case ECLCall::clRetainCommandQueue:
+    case ECLCall::clRetainMemObject:
+    case ECLCall::clRetainSampler:
+    case ECLCall::clRetainProgram:
+    case ECLCall::clRetainKernel:
+    case ECLCall::clRetainEvent:
+      return 1;
+    case ECLCall::clReleaseContext:
+    case ECLCall::clReleaseCommandQueue:
+    case ECLCall::clReleaseMemObject:
+    case ECLCall::clReleaseSampler:
+    case ECLCall::clReleaseProgram:
+    case ECLCall::clReleaseKernel:
+    case ECLCall::clReleaseEvent:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+// One reference more (or less) on an object this library handed out; a
+// retain or release of an object it does not know changes nothing.
+void CountReference(const void* object, int change, bool created = false) {
+  if (!object) return;
+  CState& s = State();
+  std::lock_guard<std::mutex> lock(s.m_kMutex);
+  if (created) {
+    s.m_kLiveReferences[object] = 1;
+    return;
+  }
+  auto it = s.m_kLiveReferences.find(object);
+  if (it == s.m_kLiveReferences.end()) return;
+  it->second += change;
+  if (it->second <= 0) s.m_kLiveReferences.erase(it);
+}
+
+// An event written through a cl_event* argument of a successful call.
+template <class A>
+void CountProducedEvent(A arg) {
+  if constexpr (std::is_same<A, cl_event*>::value)
+    if (arg && *arg) CountReference(*arg, 0, true);
+}
+
+template <ECLCall C, ECallKind K, class R, class... P>
+void CountObjects(const R& result, P... args) {
+  bool succeeded = false;
+  if constexpr (K == ECallKind::STATUS)
+    succeeded = result == CL_SUCCESS;
+  else if constexpr (K == ECallKind::OBJECT)
+    succeeded = result != nullptr;
+  if (!succeeded) return;
+  if constexpr (ReferenceChange(C) != 0) {
+    CountReference(static_cast<const void*>(std::get<0>(std::make_tuple(args...))), ReferenceChange(C));
+  } else if constexpr (C == ECLCall::clCreateKernelsInProgram) {
+    auto t = std::make_tuple(args...);
+    cl_kernel* kernels = std::get<2>(t);
+    cl_uint count = 0;
+    if (std::get<3>(t))
+      count = *std::get<3>(t);
+    else if (kernels)
+      Real<C, cl_int>(std::get<0>(t), cl_uint(0), static_cast<cl_kernel*>(nullptr), &count);
+    for (cl_uint k = 0; kernels && k < count && k < std::get<1>(t); ++k) CountReference(kernels[k], 0, true);
+  } else {
+    if constexpr (K == ECallKind::OBJECT && IsCountedObject<R>()) CountReference(result, 0, true);
+    (CountProducedEvent(args), ...);
+  }
+}
+
 // Every exported call: the nested call, the failure, or the handler or loader.
 template <ECLCall C, ECallKind K, class R, class... P>
 R Enter(P... args) {
@@ -465,10 +552,20 @@ R Enter(P... args) {
   if (s.m_bFabricate) return Fabricate<C, K, R>(args...);
   if (s.m_apNested[i]) reinterpret_cast<R (*)(P...)>(s.m_apNested[i])(args...);
   if (s.m_abFailing[i]) return QV::FailedCallResult<K, R>(s.m_aiFailCode[i], args...);
-  if constexpr (CHandler<C>::kCustom)
-    return CHandler<C>::Call(args...);
-  else
-    return Real<C, R>(args...);
+  if constexpr (std::is_void<R>::value) {
+    if constexpr (CHandler<C>::kCustom)
+      CHandler<C>::Call(args...);
+    else
+      Real<C, R>(args...);
+  } else {
+    R result;
+    if constexpr (CHandler<C>::kCustom)
+      result = CHandler<C>::Call(args...);
+    else
+      result = Real<C, R>(args...);
+    CountObjects<C, K, R>(result, args...);
+    return result;
+  }
 }
 
 // The address to export for call C, or null to leave it out.
@@ -515,6 +612,12 @@ TESTCL_API int testcl_InitCall(cl_int* status, cl_uint* platforms) {
 }
 
 TESTCL_API int testcl_Fabricating(void) { return State().m_bFabricate ? 1 : 0; }
+
+TESTCL_API long testcl_LiveObjects(void) {
+  CState& s = State();
+  std::lock_guard<std::mutex> lock(s.m_kMutex);
+  return static_cast<long>(s.m_kLiveReferences.size());
+}
 
 TESTCL_API int testcl_LastImport(TestclImport* last) {
   CState& s = State();

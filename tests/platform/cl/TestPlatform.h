@@ -41,6 +41,11 @@ struct TestclImport {
   size_t size;
   cl_int status;
 };
+// Number of objects handed out (created, or retained, more often than
+// released) that are still alive.
+typedef long (*TestclLiveObjectsFn)(void);
+TESTCL_API long testcl_LiveObjects(void);
+
 // Number of clImportMemoryARM calls so far; copies the last one to `last`.
 typedef int (*TestclLastImportFn)(TestclImport* last);
 TESTCL_API int testcl_LastImport(TestclImport* last);
