@@ -46,6 +46,37 @@ uint64_t CBufferMap::Translate(long p, uint64_t len) {
   return it->second.newPtr + (static_cast<uint64_t>(p) - static_cast<uint64_t>(it->first));
 }
 
+void CContextLocal::Publish(long recorded, void* live, int type, int kind, bool owned) {
+  if (recorded == 0) return;
+  const CResourceMap::_Data* old = m_kResMap.Find(recorded);
+  if (old && old->owned && old->handle && old->handle != live && m_pfnRelease) {
+    const int oldKind = old->kind;
+    void* oldLive = old->handle;
+    for (int32_t i = old->references; i > 0; --i) m_pfnRelease(oldKind, oldLive);
+  }
+  m_kResMap.Set(recorded, live, type, kind, owned);
+}
+
+void CContextLocal::ReleaseOwned() {
+  if (!m_pfnRelease) return;
+  // What depends on an object goes before it.
+  static const int kOrder[] = {RES_KIND_EVENT, RES_KIND_KERNEL, RES_KIND_SAMPLER, RES_KIND_MEM,
+                               RES_KIND_SVM,   RES_KIND_PROGRAM, RES_KIND_QUEUE,  RES_KIND_CONTEXT};
+  CResourceMap::Map& map = m_kResMap.GetMap();
+  for (int kind : kOrder) {
+    for (auto it = map.begin(); it != map.end();) {
+      const CResourceMap::_Data& entry = it->second;
+      if (!entry.owned || entry.kind != kind) {
+        ++it;
+        continue;
+      }
+      if (entry.handle)
+        for (int32_t i = 0; i < entry.references; ++i) m_pfnRelease(kind, entry.handle);
+      it = map.erase(it);
+    }
+  }
+}
+
 void CContextLocal::SetCLContextExtendedProp(const long* values, int count) {
   m_kExtendedProp.clear();
   if (!values || count <= 0) return;

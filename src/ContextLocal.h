@@ -3,7 +3,9 @@
 //
 // The resource map takes a recorded handle value to the live object created
 // for it; the buffer map takes a recorded address range to a new base. Both
-// hold values only: nothing here owns, releases or frees what they point to.
+// hold values only. The live objects that the replay itself created are
+// marked owned: when the context goes, the releaser that the replay set
+// gives back every reference to them that is still counted.
 #ifndef VORN_CONTEXTLOCAL_H
 #define VORN_CONTEXTLOCAL_H
 
@@ -17,29 +19,51 @@
 
 namespace QV {
 
+// Kind of the live object of a resource-map entry. The replay states one for
+// every entry it makes; a look-up for one kind does not see an entry of
+// another. RES_KIND_ANY as a look-up sees every entry; as an entry's kind
+// (an entry made without one) it is seen by every look-up.
+enum EResKind : int32_t {
+  RES_KIND_ANY = 0,
+  RES_KIND_CONTEXT,
+  RES_KIND_QUEUE,
+  RES_KIND_MEM,
+  RES_KIND_PROGRAM,
+  RES_KIND_KERNEL,
+  RES_KIND_EVENT,
+  RES_KIND_SAMPLER,
+  RES_KIND_SVM,
+  RES_KIND_DEVICE,
+  RES_KIND_FD,  // the address of a bound file descriptor
+};
+
 class CResourceMap {
  public:
   struct _Data {
     void* handle;        // live object, or the address of a bound descriptor
     int32_t type;        // 0 ordinary, 1 external memory; protected flag of fd entries
     int32_t references;  // recorded retains still outstanding
+    int32_t kind;        // EResKind
+    bool owned;          // the replay created the live object and holds its references
   };
   using Map = std::map<long, _Data>;
 
-  void Set(long recorded, void* handle, int type = 0) {
+  void Set(long recorded, void* handle, int type = 0, int kind = RES_KIND_ANY, bool owned = false) {
     if (recorded == 0) return;
-    m_kMap[recorded] = _Data{handle, type, 1};
+    m_kMap[recorded] = _Data{handle, type, 1, kind, owned};
   }
-  void* Get(long recorded) const {
-    const _Data* entry = Find(recorded);
+  void* Get(long recorded, int kind = RES_KIND_ANY) const {
+    const _Data* entry = Find(recorded, kind);
     return entry ? entry->handle : nullptr;
   }
-  // The entry of `recorded`, or null when there is none (tells "no entry"
+  // The entry of `recorded` when its kind matches, or null (tells "no entry"
   // from "entry with a null object").
-  const _Data* Find(long recorded) const {
+  const _Data* Find(long recorded, int kind = RES_KIND_ANY) const {
     if (recorded == 0) return nullptr;
     auto it = m_kMap.find(recorded);
-    return it == m_kMap.end() ? nullptr : &it->second;
+    if (it == m_kMap.end()) return nullptr;
+    const int entryKind = it->second.kind;
+    return kind == RES_KIND_ANY || entryKind == RES_KIND_ANY || entryKind == kind ? &it->second : nullptr;
   }
   void IncrementReferences(long recorded) {
     if (recorded == 0) return;
@@ -49,7 +73,15 @@ class CResourceMap {
   // One reference less; the entry goes when its count was 1 or less.
   void DecrementReferences(long recorded);
 
+  // f(handle) for every entry of `kind` whose live object is not null.
+  template <class F>
+  void ForEachLive(int kind, F f) const {
+    for (const auto& entry : m_kMap)
+      if (entry.second.kind == kind && entry.second.handle) f(entry.second.handle);
+  }
+
   const Map& GetMap() const { return m_kMap; }
+  Map& GetMap() { return m_kMap; }
 
  private:
   Map m_kMap;
@@ -133,10 +165,28 @@ struct CFunc4Fd {
 
 class CContextLocal {
  public:
+  // Gives back one reference to a live object of a kind.
+  using FReleaseLive = void (*)(int kind, void* live);
+
   CContextLocal() = default;
   CContextLocal(const CContextLocal&) = delete;
   CContextLocal& operator=(const CContextLocal&) = delete;
-  ~CContextLocal() = default;
+  ~CContextLocal() { ReleaseOwned(); }
+
+  // Set by the replay when it publishes an object it created.
+  void SetReleaser(FReleaseLive release) { m_pfnRelease = release; }
+  bool HasReleaser() const { return m_pfnRelease != nullptr; }
+  // Entry {live, type, 1} of `kind` for `recorded`. An owned live object that
+  // it replaces gets its counted references back first.
+  void Publish(long recorded, void* live, int type, int kind, bool owned);
+  // Gives back every counted reference to the owned live objects (events
+  // first, contexts last) and erases their entries.
+  void ReleaseOwned();
+  // f(handle) for every live object of `kind` in the resource map.
+  template <class F>
+  void ForEachLive(int kind, F f) const {
+    m_kResMap.ForEachLive(kind, f);
+  }
 
   CResourceMap& GetResMap() { return m_kResMap; }
   CBufferMap& GetBufMap() { return m_kBufMap; }
@@ -153,6 +203,7 @@ class CContextLocal {
   CBufferMap m_kBufMap;
   CFunc4Fd m_kFunc4Fd;
   std::vector<long> m_kExtendedProp;
+  FReleaseLive m_pfnRelease = nullptr;
 };
 
 namespace detail {
@@ -192,8 +243,8 @@ class CResMapRef {
   CResMapRef(CContextLocal* context) : m_pkMap(context ? &context->GetResMap() : nullptr) {}  // NOLINT
   CResMapRef(CResourceMap* map) : m_pkMap(map) {}                                              // NOLINT
   CResMapRef(std::nullptr_t) {}                                                                // NOLINT
-  const CResourceMap::_Data* Find(long recorded) const {
-    return m_pkMap ? m_pkMap->Find(recorded) : nullptr;
+  const CResourceMap::_Data* Find(long recorded, int kind = RES_KIND_ANY) const {
+    return m_pkMap ? m_pkMap->Find(recorded, kind) : nullptr;
   }
   CResourceMap* operator->() const { return m_pkMap; }
   explicit operator bool() const { return m_pkMap != nullptr; }
@@ -205,29 +256,31 @@ class CResMapRef {
 // Resource-map operations over a replay context (or a resource map itself).
 // A null context behaves as an empty one: look-ups miss, changes do nothing.
 
-// Whether `recorded` has an entry; when it has, its live value and type
-// (null and 0 when it has none).
+// Whether `recorded` has an entry of `kind` (EResKind); when it has, its live
+// value and type (null and 0 when it has none).
 template <class T>
-inline bool QVResMap_Find(CResMapRef map, T recorded, T* live = nullptr, int* type = nullptr) {
-  const CResourceMap::_Data* entry = map.Find(detail::HandleValue(recorded));
+inline bool QVResMap_Find(CResMapRef map, T recorded, T* live = nullptr, int* type = nullptr,
+                          int kind = RES_KIND_ANY) {
+  const CResourceMap::_Data* entry = map.Find(detail::HandleValue(recorded), kind);
   if (live) *live = detail::HandleAs<T>(entry ? entry->handle : nullptr);
   if (type) *type = entry ? entry->type : 0;
   return entry != nullptr;
 }
 
-// The live value of `recorded`; null for 0 or without an entry. With `type`,
-// also the entry's type (0 without an entry).
+// The live value of `recorded`; null for 0 or without an entry of `kind`.
+// With `type`, also the entry's type (0 without an entry).
 template <class T>
-inline T QVResMap_Get(CResMapRef map, T recorded, int* type = nullptr) {
+inline T QVResMap_Get(CResMapRef map, T recorded, int* type = nullptr, int kind = RES_KIND_ANY) {
   T live{};
-  QVResMap_Find(map, recorded, &live, type);
+  QVResMap_Find(map, recorded, &live, type, kind);
   return live;
 }
 
-// Entry {live, type, 1} for `recorded`, replacing an earlier one; nothing for 0.
+// Entry {live, type, 1} of `kind` for `recorded`, replacing an earlier one;
+// nothing for 0.
 template <class T, class L>
-inline void QVResMap_Set(CResMapRef map, T recorded, L live, int type = 0) {
-  if (map) map->Set(detail::HandleValue(recorded), detail::HandlePointer(live), type);
+inline void QVResMap_Set(CResMapRef map, T recorded, L live, int type = 0, int kind = RES_KIND_ANY) {
+  if (map) map->Set(detail::HandleValue(recorded), detail::HandlePointer(live), type, kind);
 }
 
 template <class T>

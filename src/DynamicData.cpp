@@ -75,7 +75,7 @@ int CDynamicData::Run(QVProgramType, CContextLocal* context) {
   if (m_pHostPtr) QVBufMap_Set(context, m_ptr, m_pHostPtr, m_size);
   // The import command takes the bound descriptor and its flag from this
   // entry, by value: the entry may outlive this command.
-  if (m_fd_ptr) QVResMap_Set(context, m_fd_ptr, DescriptorEntry(m_iFd), m_bProtected ? 1 : 0);
+  if (m_fd_ptr) QVResMap_Set(context, m_fd_ptr, DescriptorEntry(m_iFd), m_bProtected ? 1 : 0, RES_KIND_FD);
   return 0;
 }
 

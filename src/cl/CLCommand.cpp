@@ -26,9 +26,60 @@ bool CCLRun::Check(cl_int err, const char* call, const char* words) {
   return false;
 }
 
+void CLReleaseLive(int kind, void* live) {
+  switch (kind) {
+    case RES_KIND_EVENT:
+      QV::clReleaseEvent(static_cast<cl_event>(live));
+      break;
+    case RES_KIND_KERNEL:
+      QV::clReleaseKernel(static_cast<cl_kernel>(live));
+      break;
+    case RES_KIND_SAMPLER:
+      QV::clReleaseSampler(static_cast<cl_sampler>(live));
+      break;
+    case RES_KIND_MEM:
+      QV::clReleaseMemObject(static_cast<cl_mem>(live));
+      break;
+    case RES_KIND_PROGRAM:
+      QV::clReleaseProgram(static_cast<cl_program>(live));
+      break;
+    case RES_KIND_QUEUE:
+      QV::clReleaseCommandQueue(static_cast<cl_command_queue>(live));
+      break;
+    case RES_KIND_CONTEXT:
+      QV::clReleaseContext(static_cast<cl_context>(live));
+      break;
+    default:
+      break;
+  }
+}
+
+void CCLRun::PublishLive(long recorded, void* live, int type, int kind) {
+  if (!m_pkContext || recorded == 0) return;
+  const bool owned = live && kind != RES_KIND_DEVICE;
+  if (owned && !m_pkContext->HasReleaser()) m_pkContext->SetReleaser(&CLReleaseLive);
+  // A create command run again, or an event of an earlier frame that was
+  // never released: the context gives back what the replay still holds.
+  m_pkContext->Publish(recorded, live, type, kind, owned);
+}
+
+CCLLiveList<cl_event> CCLRun::LiveList(const std::vector<cl_event>& recorded) {
+  CCLLiveList<cl_event> list;
+  if (Failed()) return list;
+  for (cl_event event : recorded) {
+    cl_event live = nullptr;
+    if (!CLResMapFind(m_pkContext, event, &live)) {
+      Fail(CL_STATUS_NO_OBJECT, "event is null");
+      return CCLLiveList<cl_event>();
+    }
+    if (live) list.Add(live);
+  }
+  return list;
+}
+
 bool CCLRun::External(cl_mem recorded, const char* call) const {
   int type = 0;
-  QVResMap_Get(m_pkContext, recorded, &type);
+  CLResMapGet(m_pkContext, recorded, &type);
   if (type != 1) return false;
   QV_LOG(QV_LEVEL_WARN, nullptr, "%s: %s can't be used with external memory", m_szClass, call);
   return true;

@@ -17,8 +17,8 @@
 //   CCLRun run(ms_kRTTI.GetName(), context);
 //   cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
 //   void* ptr = run.Pointer(m_ptr, m_size);
-//   if (run.Failed()) return run.Status();
 //   auto wait = run.LiveList(m_kEventWaitList);
+//   if (run.Failed()) return run.Status();
 //   bool profile = CLProfiling();  // the profiled classes only
 //   cl_event event;
 //   cl_int err = clEnqueueX(queue, ..., wait.Count(), wait.Data(),
@@ -264,16 +264,50 @@ inline cl_event* CLEventPlace(cl_event recorded, cl_event& live, bool profile = 
   return (recorded || profile) ? &live : nullptr;
 }
 
-// Live handles of a recorded list (an event wait list, a device list): same
-// length and order, NULL for a handle that has no live counterpart; an empty
-// list gives count 0 and a NULL pointer.
+// Resource-map kind (EResKind) of the live objects of a recorded handle type;
+// RES_KIND_ANY for host and SVM pointers.
+template <class T>
+struct CLKindOf : std::integral_constant<int, RES_KIND_ANY> {};
+template <>
+struct CLKindOf<cl_context> : std::integral_constant<int, RES_KIND_CONTEXT> {};
+template <>
+struct CLKindOf<cl_command_queue> : std::integral_constant<int, RES_KIND_QUEUE> {};
+template <>
+struct CLKindOf<cl_mem> : std::integral_constant<int, RES_KIND_MEM> {};
+template <>
+struct CLKindOf<cl_program> : std::integral_constant<int, RES_KIND_PROGRAM> {};
+template <>
+struct CLKindOf<cl_kernel> : std::integral_constant<int, RES_KIND_KERNEL> {};
+template <>
+struct CLKindOf<cl_event> : std::integral_constant<int, RES_KIND_EVENT> {};
+template <>
+struct CLKindOf<cl_sampler> : std::integral_constant<int, RES_KIND_SAMPLER> {};
+template <>
+struct CLKindOf<cl_device_id> : std::integral_constant<int, RES_KIND_DEVICE> {};
+
+// The live object of a recorded handle in an entry of the handle's kind;
+// null for 0, without such an entry or with a null live object. With `type`,
+// also the entry's type (0 without an entry).
+template <class T>
+T CLResMapGet(CContextLocal* context, T recorded, int* type = nullptr) {
+  return QVResMap_Get(context, recorded, type, CLKindOf<T>::value);
+}
+// Whether a recorded handle has an entry of its kind, with its live object and type.
+template <class T>
+bool CLResMapFind(CContextLocal* context, T recorded, T* live, int* type = nullptr) {
+  return QVResMap_Find(context, recorded, live, type, CLKindOf<T>::value);
+}
+
+// Gives back one reference to a live object of a kind (EResKind) through the
+// dispatch functions; the releaser of the replay contexts.
+void CLReleaseLive(int kind, void* live);
+
+// Live handles of a recorded list: same order; an empty list gives count 0
+// and a NULL pointer.
 template <class T>
 class CCLLiveList {
  public:
-  CCLLiveList(CContextLocal* context, const std::vector<T>& recorded) {
-    m_kLive.reserve(recorded.size());
-    for (T handle : recorded) m_kLive.push_back(QVResMap_Get(context, handle));
-  }
+  void Add(T live) { m_kLive.push_back(live); }
   cl_uint Count() const { return static_cast<cl_uint>(m_kLive.size()); }
   const T* Data() const { return m_kLive.empty() ? nullptr : m_kLive.data(); }
 
@@ -297,11 +331,12 @@ class CCLRun {
   // The live object of a recorded handle, and with `type` its entry's type
   // (0 without an entry). A recorded 0, no entry or a null live object fails
   // with "<Class>: <name> is null", status 20.
+  // An entry of another kind counts as none.
   template <class T>
   T Handle(T recorded, const char* name, int* type = nullptr) {
     if (type) *type = 0;
     if (Failed()) return nullptr;
-    T live = QVResMap_Get(m_pkContext, recorded, type);
+    T live = CLResMapGet(m_pkContext, recorded, type);
     if (!live) Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
     return live;
   }
@@ -318,10 +353,11 @@ class CCLRun {
     return live;
   }
 
-  template <class T>
-  CCLLiveList<T> LiveList(const std::vector<T>& recorded) const {
-    return CCLLiveList<T>(m_pkContext, recorded);
-  }
+  // The live events of a recorded wait list, in order. An event published
+  // with no live one (its call was skipped for external memory) is left out:
+  // there is nothing to wait for. An event without an entry fails with
+  // "<Class>: event is null", status 20: the work it stands for did not run.
+  CCLLiveList<cl_event> LiveList(const std::vector<cl_event>& recorded);
 
   // False after logging "<Class>: <call> is fail(%d)", status 24, for a
   // non-zero code. `words` replaces "is fail" for the classes that say "is failed".
@@ -329,9 +365,14 @@ class CCLRun {
 
   // Publishes a created object (or event) under its recorded value; nothing
   // for a recorded 0 or after a failure.
+  // The entry gets the kind of T; an object it replaces that this replay
+  // created is released first. Created objects (every kind but devices) are
+  // owned by the replay context, which releases what is left of them when it goes.
   template <class T>
   void Publish(T recorded, T live, int type = 0) {
-    if (!Failed()) QVResMap_Set(m_pkContext, recorded, live, type);
+    static_assert(CLKindOf<T>::value != RES_KIND_ANY, "a published handle has a kind");
+    if (!Failed())
+      PublishLive(detail::HandleValue(recorded), detail::HandlePointer(live), type, CLKindOf<T>::value);
   }
 
   // Whether a recorded memory object is external memory (resource-map type
@@ -354,6 +395,8 @@ class CCLRun {
       ;
 
  private:
+  void PublishLive(long recorded, void* live, int type, int kind);
+
   const char* m_szClass;
   CContextLocal* m_pkContext;
   int m_iStatus = CL_STATUS_OK;

@@ -91,7 +91,7 @@ void CCLCreateBuffer::ImportDescriptor(CCLRun& run, const CFunc4Fd& callbacks, c
   if (!run.Check(err, "clImportMemoryARM")) return;
   run.Publish(m_clMem, mem, 1);
   int type = 0;
-  QVResMap_Get(run.Context(), m_clMem, &type);
+  CLResMapGet(run.Context(), m_clMem, &type);
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateBuffer: fd(%d, %p)", fd, static_cast<void*>(&descriptor));
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateBuffer: clmem(%p, %p), tag(%u)", static_cast<void*>(m_clMem),
          static_cast<void*>(mem), static_cast<unsigned>(type));

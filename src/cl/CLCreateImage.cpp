@@ -124,7 +124,7 @@ int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateImage: host_ptr(%p, %p)", m_host_ptr, host);
 
   cl_image_desc desc = m_image_desc;
-  desc.buffer = QVResMap_Get(context, m_image_desc.buffer);
+  desc.buffer = CLResMapGet(context, m_image_desc.buffer);
   cl_int err = CL_SUCCESS;
   cl_mem mem = QV::clCreateImage(liveContext, m_flags, &m_image_format, &desc, host, &err);
   if (!run.Check(err, "clCreateImage")) return run.Status();

@@ -35,6 +35,7 @@ int CCLEnqueueCopyBufferToImage::Run(QVProgramType, CContextLocal* context) {
   if (run.Failed()) return run.Status();
 
   auto wait = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
   cl_event event;
   cl_event* place = CLEventPlace(m_event, event);
   const char* call = "clEnqueueCopyBufferToImage";

@@ -37,6 +37,7 @@ int CCLEnqueueMapBuffer::Run(QVProgramType, CContextLocal* context) {
          static_cast<void*>(m_clMem), static_cast<void*>(buffer), type);
 
   auto wait = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
   cl_event event = nullptr;
   void* mapped = nullptr;
   if (!run.External(m_clMem, "clEnqueueMapBuffer")) {

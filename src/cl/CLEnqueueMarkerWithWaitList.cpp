@@ -22,6 +22,7 @@ int CCLEnqueueMarkerWithWaitList::Run(QVProgramType, CContextLocal* context) {
   cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
   if (run.Failed()) return run.Status();
   auto wait = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
   cl_event event;
   cl_int err = QV::clEnqueueMarkerWithWaitList(queue, wait.Count(), wait.Data(),
                                                CLEventPlace(m_event, event));

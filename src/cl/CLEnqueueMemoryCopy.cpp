@@ -45,8 +45,8 @@ int CCLEnqueueMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
   cl_kernel kernel = run.Handle(m_kernel, "kernel");
   if (run.Failed()) return run.Status();
-  cl_mem dst = QVResMap_Get(context, m_dstMem);
-  cl_mem src = QVResMap_Get(context, m_srcMem);
+  cl_mem dst = CLResMapGet(context, m_dstMem);
+  cl_mem src = CLResMapGet(context, m_srcMem);
 
   using Z = size_t;
   QV_LOG(QV_LEVEL_INFO, nullptr,

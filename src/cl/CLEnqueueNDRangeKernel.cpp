@@ -69,6 +69,7 @@ int CCLEnqueueNDRangeKernel::Run(QVProgramType, CContextLocal* context) {
   if (run.Failed()) return run.Status();
 
   auto wait = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
   bool profile = CLProfiling();
   cl_event event;
   cl_int err = QV::clEnqueueNDRangeKernel(
@@ -95,7 +96,7 @@ int CCLEnqueueNDRangeKernel::CompareMemObjects(cl_command_queue queue, CContextL
   QV::clFinish(queue);
   for (const Snapshot& snapshot : m_kMemObjectsData) {
     CPointer<CStaticData> data(new CStaticData);
-    if (SaveMemObjectsData(queue, QVResMap_Get(context, snapshot.first), data) != 0) continue;
+    if (SaveMemObjectsData(queue, CLResMapGet(context, snapshot.first), data) != 0) continue;
     if (data->GetDataSize() != snapshot.second->GetDataSize()) return 29;
     int status = QVUtils_CompareAsFloat(reinterpret_cast<const float*>(data->GetData()),
                                         reinterpret_cast<const float*>(snapshot.second->GetData()),

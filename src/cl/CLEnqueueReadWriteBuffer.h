@@ -45,6 +45,7 @@ class CCLEnqueueReadWriteBufferT : public CCLCommandT<D> {
     if (run.Failed()) return run.Status();
 
     auto wait = run.LiveList(m_kEventWaitList);
+    if (run.Failed()) return run.Status();
     cl_event event;
     cl_event* place = CLEventPlace(m_event, event);
     if (!run.External(m_clMem, D::kCall)) {

@@ -21,6 +21,7 @@ int CLRunSVMEnqueue(const char* className, const char* call, CContextLocal* cont
   void* ptr = run.Pointer(recPtr, len, "svm_ptr");
   if (run.Failed()) return run.Status();
   auto wait = run.LiveList(waitList);
+  if (run.Failed()) return run.Status();
   bool profile = CLProfiling();
   cl_event event;
   cl_int err = enqueue(queue, ptr, wait.Count(), wait.Data(), CLEventPlace(recEvent, event, profile));

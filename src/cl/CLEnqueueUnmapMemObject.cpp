@@ -28,6 +28,7 @@ int CCLEnqueueUnmapMemObject::Run(QVProgramType, CContextLocal* context) {
   if (run.Failed()) return run.Status();
 
   auto wait = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
   cl_event event = nullptr;
   if (!run.External(m_clMem, "clEnqueueUnmapMemObject")) {
     void* ptr = run.Pointer(m_ptr);

@@ -65,7 +65,7 @@ bool CCLImportMemory::ImportDescriptor(CCLRun& run, cl_context context, cl_mem& 
   int type = 0;
   void* value = nullptr;
   int fd = -1;
-  const bool bound = QVResMap_Find(run.Context(), m_memory, &value, &type);
+  const bool bound = QVResMap_Find(run.Context(), m_memory, &value, &type, RES_KIND_FD);
   if (bound) fd = CDynamicData::EntryDescriptor(value);
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLImportMemory: fd(%p, %d), tag(%d)", m_memory, fd, type);
   if (!bound || fd < 0) {

@@ -66,22 +66,28 @@ const CRTTI CCLPrepareMemoryCopy::ms_kRTTI("CCLPrepareMemoryCopy", &CCLCommand::
 
 const char* CCLPrepareMemoryCopy::GetCLKernelCode() { return kKernelCode; }
 
-CCLPrepareMemoryCopy::~CCLPrepareMemoryCopy() { ReleaseBuilt(); }
+namespace {
 
-void CCLPrepareMemoryCopy::ReleaseBuilt() {
-  if (m_builtKernel) {
-    cl_int err = QV::clReleaseKernel(m_builtKernel);
-    if (err != CL_SUCCESS)
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLPrepareMemoryCopy: clReleaseKernel is fail(%d)", err);
-    m_builtKernel = nullptr;
-  }
-  if (m_builtProgram) {
-    cl_int err = QV::clReleaseProgram(m_builtProgram);
-    if (err != CL_SUCCESS)
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLPrepareMemoryCopy: clReleaseProgram is fail(%d)", err);
-    m_builtProgram = nullptr;
-  }
+// Whether the replay already holds a copy kernel it built in `liveContext`
+// under `recorded`.
+bool HoldsKernelOf(CContextLocal* context, cl_kernel recorded, cl_context liveContext) {
+  const CResourceMap::_Data* entry =
+      context ? context->GetResMap().Find(detail::HandleValue(recorded), RES_KIND_KERNEL) : nullptr;
+  if (!entry || !entry->owned || entry->kind != RES_KIND_KERNEL || !entry->handle) return false;
+  cl_context owner = nullptr;
+  return QV::clGetKernelInfo(static_cast<cl_kernel>(entry->handle), CL_KERNEL_CONTEXT, sizeof(owner), &owner,
+                             nullptr) == CL_SUCCESS &&
+         owner == liveContext;
 }
+
+void ReleaseProgram(cl_program program) {
+  if (!program) return;
+  cl_int err = QV::clReleaseProgram(program);
+  if (err != CL_SUCCESS)
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLPrepareMemoryCopy: clReleaseProgram is fail(%d)", err);
+}
+
+}  // namespace
 
 int CCLPrepareMemoryCopy::Record(cl_context context, cl_uint num_devices,
                                  const cl_device_id* devices, cl_kernel kernel) {
@@ -96,12 +102,11 @@ int CCLPrepareMemoryCopy::Record(cl_context context, cl_uint num_devices,
 int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
-  if (m_builtKernel) {
-    run.Publish(m_kernel, m_builtKernel);
-    return CL_STATUS_OK;
-  }
   cl_context liveContext = run.Handle(m_context, "context");
   if (run.Failed()) return run.Status();
+  // Built once per replay and live context: the kernel belongs to the replay,
+  // which releases it with its other objects.
+  if (HoldsKernelOf(context, m_kernel, liveContext)) return CL_STATUS_OK;
   // A device count beyond the recorded list finds its first missing entry null.
   std::vector<cl_device_id> devices;
   for (cl_uint i = 0; i < m_num_devices; ++i) {
@@ -117,37 +122,45 @@ int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
          static_cast<void*>(devices.empty() ? nullptr : m_devices[0]),
          static_cast<void*>(devices.empty() ? nullptr : devices[0]));
 
-  ReleaseBuilt();  // what a failed earlier run left behind
   const char* source = GetCLKernelCode();
   cl_int err = CL_SUCCESS;
-  m_builtProgram = QV::clCreateProgramWithSource(liveContext, 1, &source, nullptr, &err);
-  if (!run.Check(err, "clCreateProgramWithSource")) return run.Status();
+  cl_program program = QV::clCreateProgramWithSource(liveContext, 1, &source, nullptr, &err);
+  if (!run.Check(err, "clCreateProgramWithSource")) {
+    ReleaseProgram(program);
+    return run.Status();
+  }
 
   std::string options = Format("-DVEC_SIZE=%d", kVectorSize);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLPrepareMemoryCopy: clBuildProgram compile options(%s)",
          options.c_str());
-  err = QV::clBuildProgram(m_builtProgram, static_cast<cl_uint>(devices.size()),
+  err = QV::clBuildProgram(program, static_cast<cl_uint>(devices.size()),
                            devices.empty() ? nullptr : devices.data(), options.c_str(), nullptr,
                            nullptr);
   if (!run.Check(err, "clBuildProgram")) {
     size_t size = 0;
     if (!devices.empty() &&
-        QV::clGetProgramBuildInfo(m_builtProgram, devices[0], CL_PROGRAM_BUILD_LOG, 0, nullptr,
-                                  &size) == CL_SUCCESS &&
+        QV::clGetProgramBuildInfo(program, devices[0], CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) ==
+            CL_SUCCESS &&
         size > 0) {
       std::string text(size, '\0');
-      if (QV::clGetProgramBuildInfo(m_builtProgram, devices[0], CL_PROGRAM_BUILD_LOG, size,
-                                    &text[0], nullptr) == CL_SUCCESS)
+      if (QV::clGetProgramBuildInfo(program, devices[0], CL_PROGRAM_BUILD_LOG, size, &text[0],
+                                    nullptr) == CL_SUCCESS)
         QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLPrepareMemoryCopy: CL_PROGRAM_BUILD_LOG is %s",
                text.c_str());
     }
+    ReleaseProgram(program);
     return run.Status();
   }
 
-  cl_kernel kernel = QV::clCreateKernel(m_builtProgram, "memory_stride_copy", &err);
+  cl_kernel kernel = QV::clCreateKernel(program, "memory_stride_copy", &err);
+  // The kernel holds the program for as long as it lives.
+  ReleaseProgram(program);
   if (!run.Check(err, "clCreateKernel")) return run.Status();
-  m_builtKernel = kernel;
-  run.Publish(m_kernel, m_builtKernel);
+  if (!m_kernel) {
+    QV::clReleaseKernel(kernel);  // published nowhere: nothing could launch it
+    return CL_STATUS_OK;
+  }
+  run.Publish(m_kernel, kernel);
   return CL_STATUS_OK;
 }
 

@@ -1,6 +1,7 @@
 // Builds the strided copy kernel "memory_stride_copy" at replay and
-// publishes it under a kernel handle chosen at record time. The command owns
-// the program and kernel it built and releases them when it is destroyed.
+// publishes it under a kernel handle chosen at record time. The kernel is
+// built in the live context of each replay and belongs to that replay, like
+// every object a replay creates.
 #ifndef VORN_CL_CLPREPAREMEMORYCOPY_H
 #define VORN_CL_CLPREPAREMEMORYCOPY_H
 
@@ -14,7 +15,6 @@ class CCLPrepareMemoryCopy : public CCLCommandT<CCLPrepareMemoryCopy> {
  public:
   CCLPrepareMemoryCopy() = default;
   CCLPrepareMemoryCopy(const CCLPrepareMemoryCopy& other) : CCLCommandT(other) {}
-  ~CCLPrepareMemoryCopy() override;
 
   int Record(cl_context context, cl_uint num_devices, const cl_device_id* devices, cl_kernel kernel);
   int Run(QVProgramType stage, CContextLocal* context) override;
@@ -23,11 +23,7 @@ class CCLPrepareMemoryCopy : public CCLCommandT<CCLPrepareMemoryCopy> {
   // The OpenCL C source of the copy kernel.
   static const char* GetCLKernelCode();
 
-  cl_program GetBuiltProgram() const { return m_builtProgram; }
-  cl_kernel GetBuiltKernel() const { return m_builtKernel; }
-
-  // Payload: context, device count, devices, kernel (the built objects are
-  // not saved).
+  // Payload: context, device count, devices, kernel.
   template <class Self, class A>
   static void Fields(Self& self, A& a) {
     a.Handle(self.m_context);
@@ -40,14 +36,10 @@ class CCLPrepareMemoryCopy : public CCLCommandT<CCLPrepareMemoryCopy> {
   static const CRTTI ms_kRTTI;
 
  private:
-  void ReleaseBuilt();
-
   cl_context m_context = nullptr;
   uint32_t m_num_devices = 0;
   std::vector<cl_device_id> m_devices;
   cl_kernel m_kernel = nullptr;
-  cl_program m_builtProgram = nullptr;
-  cl_kernel m_builtKernel = nullptr;
 };
 
 }  // namespace QV

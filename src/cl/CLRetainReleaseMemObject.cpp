@@ -28,7 +28,7 @@ int CCLReleaseMemObject::Run(QVProgramType, CContextLocal* context) {
   const void* recorded = m_mem;
   cl_mem live = nullptr;
   int type = 0;
-  if (!QVResMap_Find(context, m_mem, &live, &type) || (!live && type != 1)) {
+  if (!CLResMapFind(context, m_mem, &live, &type) || (!live && type != 1)) {
     run.Fail(CL_STATUS_NO_OBJECT, "clMem(%p, 0x0) is null", recorded);
     return run.Status();
   }

@@ -18,6 +18,9 @@ int CCLWaitForEvents::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
   auto events = run.LiveList(m_kEventWaitList);
+  if (run.Failed()) return run.Status();
+  // Every event stood for work skipped on external memory: nothing to wait for.
+  if (events.Count() == 0 && !m_kEventWaitList.empty()) return CL_STATUS_OK;
   if (!run.Check(QV::clWaitForEvents(events.Count(), events.Data()), "clWaitForEvents"))
     return run.Status();
   return CL_STATUS_OK;

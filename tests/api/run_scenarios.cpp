@@ -222,8 +222,6 @@ TEST_F(Scenario, RunImportsClientDescriptors) {
   EXPECT_EQ(9, bytes[0]);
   EXPECT_EQ(9 + kSize - 1, bytes[kSize - 1]);
   QV::clReleaseCommandQueue(queue);
-  for (cl_mem mem : mems) QV::clReleaseMemObject(mem);
-  QV::clReleaseContext(live);
 }
 
 }  // namespace

@@ -324,28 +324,77 @@ TEST(CLRun, PointersTranslateInsideBoundRanges) {
   EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Format("%p", nullptr) + ", nullptr) is null"));
 }
 
-TEST(CLRun, LiveListKeepsLengthAndOrder) {
+TEST(CLRun, LiveListLeavesOutSkippedEventsAndFailsOnUnknownOnes) {
   CContextLocal context;
   QVResMap_Set(&context, Fake<_cl_event>(0x1), Fake<_cl_event>(0x11));
+  QVResMap_Set(&context, Fake<_cl_event>(0x2), nullptr);  // published after an external-memory skip
   QVResMap_Set(&context, Fake<_cl_event>(0x3), Fake<_cl_event>(0x33));
-  QVResMap_Set(&context, Fake<_cl_device_id>(0x4), Fake<_cl_device_id>(0x44));
-  CCLRun run("CCLTest", &context);
-  CCLLiveList<cl_event> list =
-      run.LiveList(std::vector<cl_event>{Fake<_cl_event>(0x1), Fake<_cl_event>(0x2), Fake<_cl_event>(0x3)});
-  ASSERT_EQ(3u, list.Count());
-  EXPECT_EQ(Fake<_cl_event>(0x11), list.Data()[0]);
-  EXPECT_EQ(nullptr, list.Data()[1]);
-  EXPECT_EQ(Fake<_cl_event>(0x33), list.Data()[2]);
-  CCLLiveList<cl_event> empty = run.LiveList(std::vector<cl_event>{});
-  EXPECT_EQ(0u, empty.Count());
-  EXPECT_EQ(nullptr, empty.Data());
-  // Any handle type: a device list with an unknown device keeps its place.
-  CCLLiveList<cl_device_id> devices =
-      run.LiveList(std::vector<cl_device_id>{nullptr, Fake<_cl_device_id>(0x4)});
-  ASSERT_EQ(2u, devices.Count());
-  EXPECT_EQ(nullptr, devices.Data()[0]);
-  EXPECT_EQ(Fake<_cl_device_id>(0x44), devices.Data()[1]);
-  EXPECT_FALSE(run.Failed());
+  context.GetResMap().Set(0x4, Fake<void>(0x44), 0, RES_KIND_DEVICE);
+  {
+    CCLRun run("CCLTest", &context);
+    CCLLiveList<cl_event> list =
+        run.LiveList(std::vector<cl_event>{Fake<_cl_event>(0x3), Fake<_cl_event>(0x2), Fake<_cl_event>(0x1)});
+    ASSERT_EQ(2u, list.Count());
+    EXPECT_EQ(Fake<_cl_event>(0x33), list.Data()[0]);
+    EXPECT_EQ(Fake<_cl_event>(0x11), list.Data()[1]);
+    CCLLiveList<cl_event> empty = run.LiveList(std::vector<cl_event>{});
+    EXPECT_EQ(0u, empty.Count());
+    EXPECT_EQ(nullptr, empty.Data());
+    EXPECT_FALSE(run.Failed());
+  }
+  // Never published, a recorded 0, or an entry of another kind: no NULL goes
+  // to the driver, the run ends.
+  for (cl_event unknown : {Fake<_cl_event>(0x5), static_cast<cl_event>(nullptr), Fake<_cl_event>(0x4)}) {
+    SCOPED_TRACE(Format("%p", static_cast<void*>(unknown)));
+    CLogCapture log;
+    CCLRun run("CCLTest", &context);
+    CCLLiveList<cl_event> list = run.LiveList(std::vector<cl_event>{Fake<_cl_event>(0x1), unknown});
+    EXPECT_EQ(0u, list.Count());
+    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(1, log.Count("CCLTest: event is null"));
+    EXPECT_EQ(1, log.Errors());
+  }
+}
+
+TEST(CLRun, HandlesOfAnotherKindAreMissing) {
+  CContextLocal context;
+  CCLRun publisher("CCLTest", &context);
+  context.SetReleaser([](int, void*) {});  // fake objects: nothing to give back
+  publisher.Publish(Fake<_cl_context>(0x10), Fake<_cl_context>(0x11));
+  publisher.Publish(Fake<_cl_kernel>(0x20), Fake<_cl_kernel>(0x21));
+  context.GetResMap().Set(0x30, Fake<void>(0x31));  // made without a kind: seen by every look-up
+  {
+    CCLRun run("CCLTest", &context);
+    EXPECT_EQ(Fake<_cl_context>(0x11), run.Handle(Fake<_cl_context>(0x10), "context"));
+    EXPECT_EQ(Fake<_cl_kernel>(0x21), run.Handle(Fake<_cl_kernel>(0x20), "kernel"));
+    EXPECT_EQ(Fake<_cl_kernel>(0x31), run.Handle(Fake<_cl_kernel>(0x30), "kernel"));
+    EXPECT_FALSE(run.Failed());
+  }
+  struct Case {
+    uintptr_t recorded;
+    const char* message;
+    int (*look)(CCLRun&, uintptr_t);
+  } cases[] = {
+      {0x10, "CCLTest: kernel is null",
+       [](CCLRun& r, uintptr_t v) { return r.Handle(Fake<_cl_kernel>(v), "kernel") ? 1 : 0; }},
+      {0x20, "CCLTest: context is null",
+       [](CCLRun& r, uintptr_t v) { return r.Handle(Fake<_cl_context>(v), "context") ? 1 : 0; }},
+      {0x10, "CCLTest: commandQueue is null",
+       [](CCLRun& r, uintptr_t v) { return r.Handle(Fake<_cl_command_queue>(v), "commandQueue") ? 1 : 0; }},
+      {0x20, "CCLTest: event is null",
+       [](CCLRun& r, uintptr_t v) { return static_cast<int>(r.LiveList(std::vector<cl_event>{Fake<_cl_event>(v)}).Count()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CLogCapture log;
+    CCLRun run("CCLTest", &context);
+    EXPECT_EQ(0, c.look(run, c.recorded));
+    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(1, log.Count(c.message));
+  }
+  // Plain look-ups of a command see nothing of another kind either.
+  EXPECT_EQ(nullptr, CLResMapGet(&context, Fake<_cl_mem>(0x20)));
+  EXPECT_EQ(Fake<_cl_mem>(0x31), CLResMapGet(&context, Fake<_cl_mem>(0x30)));
 }
 
 TEST(CLRun, CheckReportsTheCallOnce) {
@@ -362,25 +411,82 @@ TEST(CLRun, CheckReportsTheCallOnce) {
   EXPECT_EQ(2, log.Errors());
 }
 
-TEST(CLRun, PublishOverwritesWithCountOne) {
-  CContextLocal context;
-  cl_mem recorded = Fake<_cl_mem>(0x50);
-  CCLRun run("CCLTest", &context);
-  run.Publish(recorded, Fake<_cl_mem>(0x51));
-  context.GetResMap().IncrementReferences(0x50);
-  run.Publish(recorded, Fake<_cl_mem>(0x52));
-  const CResourceMap::_Data* entry = context.GetResMap().Find(0x50);
-  ASSERT_NE(nullptr, entry);
-  EXPECT_EQ(Fake<_cl_mem>(0x52), entry->handle);
-  EXPECT_EQ(1, entry->references);
-  EXPECT_EQ(0, entry->type);
-  run.Publish(static_cast<cl_mem>(nullptr), Fake<_cl_mem>(0x53));
-  EXPECT_EQ(1u, context.GetResMap().GetMap().size());
+// Releases handed to a replay context's releaser, in order.
+std::vector<std::pair<int, void*>> g_kReleased;
+void RecordRelease(int kind, void* live) { g_kReleased.emplace_back(kind, live); }
 
-  // Nothing is published after a failure.
-  run.Fail(24, "x");
-  run.Publish(Fake<_cl_mem>(0x60), Fake<_cl_mem>(0x61));
-  EXPECT_EQ(nullptr, context.GetResMap().Find(0x60));
+TEST(CLRun, PublishOverwritesWithCountOneReleasingWhatItReplaces) {
+  g_kReleased.clear();
+  {
+    CContextLocal context;
+    context.SetReleaser(&RecordRelease);
+    cl_mem recorded = Fake<_cl_mem>(0x50);
+    CCLRun run("CCLTest", &context);
+    run.Publish(recorded, Fake<_cl_mem>(0x51));
+    context.GetResMap().IncrementReferences(0x50);  // a replayed retain
+    run.Publish(recorded, Fake<_cl_mem>(0x52));
+    const CResourceMap::_Data* entry = context.GetResMap().Find(0x50);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(Fake<_cl_mem>(0x52), entry->handle);
+    EXPECT_EQ(1, entry->references);
+    EXPECT_EQ(0, entry->type);
+    EXPECT_EQ(RES_KIND_MEM, entry->kind);
+    EXPECT_TRUE(entry->owned);
+    // The replaced object got both counted references back.
+    const std::vector<std::pair<int, void*>> twice = {{RES_KIND_MEM, Fake<void>(0x51)},
+                                                      {RES_KIND_MEM, Fake<void>(0x51)}};
+    EXPECT_EQ(twice, g_kReleased);
+    run.Publish(static_cast<cl_mem>(nullptr), Fake<_cl_mem>(0x53));
+    EXPECT_EQ(1u, context.GetResMap().GetMap().size());
+
+    // An entry the replay did not make, or an object published again, is not released.
+    QVResMap_Set(&context, Fake<_cl_mem>(0x54), Fake<_cl_mem>(0x55));
+    run.Publish(Fake<_cl_mem>(0x54), Fake<_cl_mem>(0x56));
+    run.Publish(recorded, Fake<_cl_mem>(0x52));
+    EXPECT_EQ(twice, g_kReleased);
+    // Devices are found, not created: never owned.
+    run.Publish(Fake<_cl_device_id>(0x57), Fake<_cl_device_id>(0x58));
+    EXPECT_FALSE(context.GetResMap().Find(0x57)->owned);
+
+    // Nothing is published after a failure.
+    run.Fail(24, "x");
+    run.Publish(Fake<_cl_mem>(0x60), Fake<_cl_mem>(0x61));
+    EXPECT_EQ(nullptr, context.GetResMap().Find(0x60));
+    g_kReleased.clear();
+  }
+  // The context gives back what is left when it goes: 0x52 and 0x56.
+  ASSERT_EQ(2u, g_kReleased.size());
+}
+
+TEST(CLRun, ContextReleasesOwnedObjectsEventsFirstContextsLast) {
+  g_kReleased.clear();
+  {
+    CContextLocal context;
+    context.SetReleaser(&RecordRelease);
+    CCLRun run("CCLTest", &context);
+    run.Publish(Fake<_cl_context>(0x1), Fake<_cl_context>(0x11));
+    run.Publish(Fake<_cl_command_queue>(0x2), Fake<_cl_command_queue>(0x12));
+    run.Publish(Fake<_cl_program>(0x3), Fake<_cl_program>(0x13));
+    run.Publish(Fake<_cl_kernel>(0x4), Fake<_cl_kernel>(0x14));
+    run.Publish(Fake<_cl_mem>(0x5), Fake<_cl_mem>(0x15));
+    run.Publish(Fake<_cl_event>(0x6), Fake<_cl_event>(0x16));
+    run.Publish(Fake<_cl_event>(0x7), static_cast<cl_event>(nullptr));  // skipped call: nothing held
+    run.Publish(Fake<_cl_device_id>(0x8), Fake<_cl_device_id>(0x18));
+    QVResMap_Set(&context, Fake<_cl_mem>(0x9), Fake<_cl_mem>(0x19));  // not the replay's
+    context.GetResMap().IncrementReferences(0x3);                   // retained once more
+    context.GetResMap().IncrementReferences(0x5);
+    context.GetResMap().DecrementReferences(0x5);
+    int queues = 0;
+    context.ForEachLive(RES_KIND_QUEUE, [&queues](void* live) { queues += live == Fake<void>(0x12); });
+    EXPECT_EQ(1, queues);
+  }
+  const std::vector<std::pair<int, void*>> expected = {
+      {RES_KIND_EVENT, Fake<void>(0x16)},   {RES_KIND_KERNEL, Fake<void>(0x14)},
+      {RES_KIND_MEM, Fake<void>(0x15)},     {RES_KIND_PROGRAM, Fake<void>(0x13)},
+      {RES_KIND_PROGRAM, Fake<void>(0x13)}, {RES_KIND_QUEUE, Fake<void>(0x12)},
+      {RES_KIND_CONTEXT, Fake<void>(0x11)}};
+  EXPECT_EQ(expected, g_kReleased);
+  g_kReleased.clear();
 }
 
 TEST(CLRun, ExternalMemoryAndNullPointerMessages) {

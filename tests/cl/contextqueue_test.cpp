@@ -72,23 +72,15 @@ std::vector<cl_context_properties> LiveProperties(cl_context context) {
 class ContextQueue : public vorn_test::CPoclFixture {
  protected:
   void TearDown() override {
-    for (cl_command_queue q : m_kLiveQueues) QV::clReleaseCommandQueue(q);
-    for (cl_context c : m_kLive) QV::clReleaseContext(c);
+    m_kReplay.ReleaseOwned();  // what the replay made
     CPoclFixture::TearDown();
   }
-  // Runs a loaded context command in the replay context; remembers what it made.
-  int RunContext(CCLCreateContext* command, cl_context recorded = kRecContext) {
-    int status = command->Run(QV_PROGRAM_ANY, &m_kReplay);
-    cl_context live = QVResMap_Get(&m_kReplay, recorded);
-    if (status == 0 && live) m_kLive.push_back(live);
-    return status;
-  }
+  // Runs a loaded context command in the replay context.
+  int RunContext(CCLCreateContext* command) { return command->Run(QV_PROGRAM_ANY, &m_kReplay); }
   std::string Name() const { return DeviceText(CL_DEVICE_NAME); }
   std::string Version() const { return DeviceText(CL_DEVICE_VERSION); }
 
   CContextLocal m_kReplay;
-  std::vector<cl_context> m_kLive;
-  std::vector<cl_command_queue> m_kLiveQueues;
 };
 
 }  // namespace
@@ -220,7 +212,9 @@ TEST_F(ContextQueue, ReplayMatchesDevicesByName) {
   EXPECT_EQ((std::vector<cl_context_properties>{CL_CONTEXT_PLATFORM, platform, 0}), c->GetProperties());
   EXPECT_EQ((std::vector<cl_context_properties>{CL_CONTEXT_PLATFORM, platform, 0}), LiveProperties(live));
 
-  // A second run makes a new context and overwrites the entry with count 1.
+  // A second run makes a new context and overwrites the entry with count 1;
+  // the earlier context gets back both references (created and retained).
+  ASSERT_EQ(CL_SUCCESS, QV::clRetainContext(live));
   m_kReplay.GetResMap().IncrementReferences(reinterpret_cast<long>(kRecContext));
   ASSERT_EQ(0, RunContext(c));
   EXPECT_NE(live, QVResMap_Get(&m_kReplay, kRecContext));
@@ -271,7 +265,6 @@ TEST_F(ContextQueue, ReplayBuildsThePropertyList) {
     if (!k.added.empty()) {
       EXPECT_EQ(1, log.Count(k.added));
     }
-    QV::clReleaseContext(context);
   }
 }
 
@@ -350,7 +343,6 @@ TEST_F(ContextQueue, QueueReplayChecksDeviceThenContext) {
   ASSERT_EQ(0, q.Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_command_queue live = QVResMap_Get(&m_kReplay, kRecQueue);
   ASSERT_NE(nullptr, live);
-  m_kLiveQueues.push_back(live);
   EXPECT_EQ(CL_SUCCESS, QV::clFinish(live));
 }
 
@@ -365,7 +357,6 @@ TEST_F(ContextQueue, ProfilingAddsTimestampsToTheLiveQueueOnly) {
     CConfig::GetInstance().m_bProfileCL = false;
     ASSERT_EQ(0, status);
     cl_command_queue live = QVResMap_Get(&m_kReplay, kRecQueue);
-    m_kLiveQueues.push_back(live);
     cl_command_queue_properties properties = 0;
     ASSERT_EQ(CL_SUCCESS, QV::clGetCommandQueueInfo(live, CL_QUEUE_PROPERTIES, sizeof(properties), &properties, nullptr));
     EXPECT_EQ(profiling, (properties & CL_QUEUE_PROFILING_ENABLE) != 0);
@@ -400,8 +391,6 @@ TEST_F(ContextQueue, RecordedProgramReplaysInAFreshContext) {
   cl_command_queue queue = QVResMap_Get(&m_kReplay, m_queue);
   ASSERT_NE(nullptr, context);
   ASSERT_NE(nullptr, queue);
-  m_kLive.push_back(context);
-  m_kLiveQueues.push_back(queue);
   EXPECT_NE(m_context, context);
   EXPECT_EQ(m_device, QVResMap_Get(&m_kReplay, m_device));
   cl_context owner = nullptr;

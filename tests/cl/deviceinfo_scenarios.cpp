@@ -36,12 +36,8 @@ CPointer<CCLCreateContext> LoadContext(const std::string& name, const std::vecto
   return CPointer<CCLCreateContext>(stream.GetObjectAt(0)->As<CCLCreateContext>());
 }
 
-// Replays a context command; releases the live context it made.
-int Replay(CCLCreateContext* command, CContextLocal& replay) {
-  int status = command->Run(QV_PROGRAM_ANY, &replay);
-  if (cl_context live = QVResMap_Get(&replay, kRecContext)) QV::clReleaseContext(live);
-  return status;
-}
+// Replays a context command (the replay releases the live context it made).
+int Replay(CCLCreateContext* command, CContextLocal& replay) { return command->Run(QV_PROGRAM_ANY, &replay); }
 
 std::vector<cl_device_id> Devices(cl_uint capacity = 64) {
   cl_platform_id platform = nullptr;

@@ -102,18 +102,10 @@ class Kernel : public vorn_test::CPoclFixture {
     QVResMap_Set(&m_kReplay, kRecProgram, m_program);
   }
   void TearDown() override {
-    for (const auto& entry : m_kReplay.GetResMap().GetMap())
-      if (entry.first != reinterpret_cast<long>(kRecProgram) && entry.second.handle &&
-          !IsBuffer(entry.second.handle))
-        QV::clReleaseKernel(static_cast<cl_kernel>(entry.second.handle));
+    m_kReplay.ReleaseOwned();  // the kernels the replay made
     for (cl_mem mem : m_kBuffers) QV::clReleaseMemObject(mem);
     if (m_program) QV::clReleaseProgram(m_program);
     CPoclFixture::TearDown();
-  }
-  bool IsBuffer(void* handle) const {
-    for (cl_mem mem : m_kBuffers)
-      if (mem == handle) return true;
-    return false;
   }
   cl_mem Buffer(size_t size) {
     cl_int err = CL_SUCCESS;
@@ -188,7 +180,6 @@ TEST_F(Kernel, CreateKernelRecordsStreamsAndReplays) {
   EXPECT_NE(recorded, live);
   EXPECT_EQ("fill", KernelName(live));
   EXPECT_EQ("fill", CContextGlobal::GetInstance().GetKernelName(live));
-  QV::clReleaseKernel(live);
   QV::clReleaseKernel(recorded);
 }
 
@@ -266,7 +257,6 @@ TEST_F(Kernel, KernelsInProgramPublishedByPosition) {
     ASSERT_NE(nullptr, live);
     EXPECT_NE(k, live);
     EXPECT_EQ(KernelName(k), KernelName(live));
-    QV::clReleaseKernel(live);
     QV::clReleaseKernel(k);
   }
 }

@@ -114,6 +114,7 @@ class MemCopyOnPocl : public vorn_test::CPoclFixture {
   void TearDown() override {
     for (cl_mem m : m_kBuffers) QV::clReleaseMemObject(m);
     m_pkPrepare = nullptr;
+    m_kReplay.ReleaseOwned();  // the built kernel, before the context goes
     CPoclFixture::TearDown();
   }
   // Builds the copy kernel and publishes it under kRecKernel.
@@ -141,38 +142,87 @@ class MemCopyOnPocl : public vorn_test::CPoclFixture {
   std::vector<cl_mem> m_kBuffers;
 };
 
-TEST_F(MemCopyOnPocl, PrepareBuildsOnceWithTheVectorWidthAndRepublishes) {
+TEST_F(MemCopyOnPocl, PrepareBuildsOncePerReplayWithTheVectorWidth) {
   CLogCapture capture;
   Prepare();
-  cl_kernel built = m_pkPrepare->GetBuiltKernel();
+  cl_kernel built = QVResMap_Get(&m_kReplay, kRecKernel);
   ASSERT_NE(nullptr, built);
-  EXPECT_EQ(built, QVResMap_Get(&m_kReplay, kRecKernel));
-  EXPECT_EQ(1, capture.Count("CCLPrepareMemoryCopy: clBuildProgram compile options(-DVEC_SIZE=4)"));
-  EXPECT_EQ(0, capture.Errors());
-  char options[64] = {};
-  ASSERT_EQ(CL_SUCCESS, QV::clGetProgramBuildInfo(m_pkPrepare->GetBuiltProgram(), m_device,
-                                                  CL_PROGRAM_BUILD_OPTIONS, sizeof(options) - 1, options, nullptr));
-  EXPECT_STREQ("-DVEC_SIZE=4", options);
   char name[64] = {};
   QV::clGetKernelInfo(built, CL_KERNEL_FUNCTION_NAME, sizeof(name) - 1, name, nullptr);
   EXPECT_STREQ("memory_stride_copy", name);
+  cl_program program = nullptr;
+  ASSERT_EQ(CL_SUCCESS, QV::clGetKernelInfo(built, CL_KERNEL_PROGRAM, sizeof(program), &program, nullptr));
+  char options[64] = {};
+  ASSERT_EQ(CL_SUCCESS, QV::clGetProgramBuildInfo(program, m_device, CL_PROGRAM_BUILD_OPTIONS,
+                                                  sizeof(options) - 1, options, nullptr));
+  EXPECT_STREQ("-DVEC_SIZE=4", options);
 
-  // Later runs build nothing and publish the same kernel, here in a context
-  // that has neither the live context nor the device.
-  CContextLocal other;
-  EXPECT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &other));
-  EXPECT_EQ(built, QVResMap_Get(&other, kRecKernel));
-  EXPECT_EQ(built, m_pkPrepare->GetBuiltKernel());
+  // A second run in the same replay builds nothing and keeps the kernel.
+  EXPECT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(built, QVResMap_Get(&m_kReplay, kRecKernel));
+  EXPECT_EQ(1, capture.Count("CCLPrepareMemoryCopy: clBuildProgram compile options(-DVEC_SIZE=4)"));
+  EXPECT_EQ(0, capture.Errors());
 
-  // A copy holds nothing built; the command releases its kernel when destroyed.
-  CPointer<CObject> copy(m_pkPrepare->CopyConstructTo());
-  EXPECT_EQ(nullptr, copy->As<CCLPrepareMemoryCopy>()->GetBuiltKernel());
-  ASSERT_EQ(CL_SUCCESS, QV::clRetainKernel(built));
-  m_pkPrepare = nullptr;
+  // The replay holds the only reference to its kernel (the program goes with
+  // it) and gives it back when it goes.
   cl_uint references = 0;
   QV::clGetKernelInfo(built, CL_KERNEL_REFERENCE_COUNT, sizeof(references), &references, nullptr);
   EXPECT_EQ(1u, references);
+  ASSERT_EQ(CL_SUCCESS, QV::clRetainKernel(built));
+  m_kReplay.ReleaseOwned();
+  QV::clGetKernelInfo(built, CL_KERNEL_REFERENCE_COUNT, sizeof(references), &references, nullptr);
+  EXPECT_EQ(1u, references);
   QV::clReleaseKernel(built);
+}
+
+// The kernel of one live context is never handed to another: a replay
+// without the live context gets none, one with another gets its own.
+TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
+  Prepare();
+  cl_kernel first = QVResMap_Get(&m_kReplay, kRecKernel);
+  {
+    CContextLocal empty;
+    CLogCapture capture;
+    EXPECT_EQ(20, m_pkPrepare->Run(QV_PROGRAM_ANY, &empty));
+    EXPECT_EQ(1, capture.Count("CCLPrepareMemoryCopy: context is null"));
+    EXPECT_EQ(nullptr, QVResMap_Get(&empty, kRecKernel));
+  }
+  cl_int err = CL_SUCCESS;
+  cl_context otherContext = QV::clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &err);
+  cl_command_queue otherQueue = QV::clCreateCommandQueue(otherContext, m_device, 0, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  std::vector<char> src(64), dst(64, 0);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<char>(i + 3);
+  cl_mem srcMem = QV::clCreateBuffer(otherContext, CL_MEM_COPY_HOST_PTR, src.size(), src.data(), &err);
+  cl_mem dstMem = QV::clCreateBuffer(otherContext, CL_MEM_COPY_HOST_PTR, dst.size(), dst.data(), &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  {
+    CContextLocal other;
+    QVResMap_Set(&other, kRecContext, otherContext);
+    QVResMap_Set(&other, kRecDevice, m_device);
+    QVResMap_Set(&other, kRecQueue, otherQueue);
+    QVResMap_Set(&other, kRecSrc, srcMem);
+    QVResMap_Set(&other, kRecDst, dstMem);
+    ASSERT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &other));
+    cl_kernel second = QVResMap_Get(&other, kRecKernel);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    cl_context owner = nullptr;
+    QV::clGetKernelInfo(second, CL_KERNEL_CONTEXT, sizeof(owner), &owner, nullptr);
+    EXPECT_EQ(otherContext, owner);
+    EXPECT_EQ(first, QVResMap_Get(&m_kReplay, kRecKernel));
+    const CCopy copy{4, {4, 16, 16, 16}, {4, 16, 16, 16}, {4, 1, 1, 1}};
+    EXPECT_EQ(0, MakeCopy(copy)->Run(QV_PROGRAM_ANY, &other));
+    std::vector<char> expected(64, 0);
+    ReferenceCopy(expected, src, copy);
+    std::vector<char> out(64);
+    QV::clEnqueueReadBuffer(otherQueue, dstMem, CL_TRUE, 0, out.size(), out.data(), 0, nullptr, nullptr);
+    EXPECT_EQ(expected, out);
+  }
+  QV::clReleaseMemObject(srcMem);
+  QV::clReleaseMemObject(dstMem);
+  QV::clReleaseCommandQueue(otherQueue);
+  QV::clReleaseContext(otherContext);
 }
 
 TEST_F(MemCopyOnPocl, PrepareWithoutDevicesBuildsForTheContext) {
@@ -205,7 +255,6 @@ TEST_F(MemCopyOnPocl, PrepareMissingContextOrDevice) {
     CLogCapture capture;
     EXPECT_EQ(20, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count(c.message));
-    EXPECT_EQ(nullptr, prepare->GetBuiltKernel());
   }
   EXPECT_EQ(nullptr, QVResMap_Get(&m_kReplay, kRecKernel));
 }
@@ -262,7 +311,7 @@ TEST_F(MemCopyOnPocl, MissingQueueOrKernel) {
   }
   Prepare();
   CContextLocal noQueue;
-  QVResMap_Set(&noQueue, kRecKernel, m_pkPrepare->GetBuiltKernel());
+  QVResMap_Set(&noQueue, kRecKernel, QVResMap_Get(&m_kReplay, kRecKernel));
   CLogCapture capture;
   EXPECT_EQ(20, copy->Run(QV_PROGRAM_ANY, &noQueue));
   EXPECT_EQ(1, capture.Count("CCLEnqueueMemoryCopy: commandQueue is null"));

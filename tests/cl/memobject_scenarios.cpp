@@ -99,9 +99,7 @@ struct CSetup {
     QVResMap_Set(&replay, kRecContext, context);
   }
   ~CSetup() {
-    for (const auto& entry : replay.GetResMap().GetMap())
-      if (entry.first == static_cast<long>(kMemKey) && entry.second.handle)
-        QV::clReleaseMemObject(static_cast<cl_mem>(entry.second.handle));
+    replay.ReleaseOwned();  // the memory the replay made
     if (queue) QV::clReleaseCommandQueue(queue);
     if (context) QV::clReleaseContext(context);
   }
@@ -283,8 +281,6 @@ TEST_F(Scenario, MemHostImport) {
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(1, entry->type);
     EXPECT_EQ(memory, s.Read(static_cast<cl_mem>(entry->handle), 64));
-    QV::clReleaseMemObject(static_cast<cl_mem>(entry->handle));
-    QVResMap_Set(&s.replay, kRecMem, nullptr);
   }
   // The import passes its flags as recorded; the platform refuses host-pointer flags.
   CPointer<CCLImportMemory> c(new CCLImportMemory);

@@ -42,9 +42,7 @@ class MemObject : public vorn_test::CPoclFixture {
     QVResMap_Set(&m_kReplay, kRecContext, m_context);
   }
   void TearDown() override {
-    for (const auto& entry : m_kReplay.GetResMap().GetMap())
-      if (entry.second.handle && entry.second.handle != m_context)
-        QV::clReleaseMemObject(static_cast<cl_mem>(entry.second.handle));
+    m_kReplay.ReleaseOwned();  // the memory objects the replay made
     CPoclFixture::TearDown();
   }
   cl_mem Live(cl_mem recorded, int* type = nullptr) { return QVResMap_Get(&m_kReplay, recorded, type); }
@@ -99,7 +97,6 @@ TEST_F(MemObject, BufferRecordedOnHostMemoryIsCreatedOnTheBoundRange) {
   EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_NE(live, Live(real));
   EXPECT_EQ(1, m_kReplay.GetResMap().Find(reinterpret_cast<long>(real))->references);
-  QV::clReleaseMemObject(live);
   QV::clReleaseMemObject(real);
 }
 
@@ -130,8 +127,6 @@ TEST_F(MemObject, WorkingMemoryWithoutBothCallbacksIsCreatedByTheDriver) {
     EXPECT_EQ(64u, MemSize(live));
     EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: clmem(%p, %p)", static_cast<void*>(kRecMem),
                                   static_cast<void*>(live))));
-    QV::clReleaseMemObject(live);
-    QVResMap_Set(&m_kReplay, kRecMem, nullptr);
   }
   EXPECT_EQ(0, calls);
 }
@@ -329,8 +324,7 @@ TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
     EXPECT_EQ(c.status, image->Run(QV_PROGRAM_ANY, &replay));
     cl_mem live = QVResMap_Get(&replay, kRecMem);
     if (c.status == 0) {
-      EXPECT_NE(nullptr, live);
-      if (live) QV::clReleaseMemObject(live);
+      EXPECT_NE(nullptr, live);  // the replay releases it
       continue;
     }
     EXPECT_EQ(nullptr, live);

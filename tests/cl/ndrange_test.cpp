@@ -216,7 +216,6 @@ TEST_F(NDRange, ReplayLaunchesOnTheLiveObjectsAndPublishesTheEvent) {
   cl_event live = QVResMap_Get(&ctx, m_recEvent);
   ASSERT_NE(nullptr, live);
   EXPECT_EQ(CL_SUCCESS, QV::clWaitForEvents(1, &live));
-  QV::clReleaseEvent(live);
   QV::clReleaseKernel(kernel);
 }
 
@@ -240,7 +239,6 @@ TEST_F(NDRange, ReplayWaitsForTheLiveEventsOfTheWaitList) {
   QV::clSetUserEventStatus(gate, CL_COMPLETE);
   EXPECT_EQ(CL_SUCCESS, QV::clWaitForEvents(1, &live));
   EXPECT_EQ(Scaled(Inputs(1.0f)), Read(m_out));
-  QV::clReleaseEvent(live);
   QV::clReleaseEvent(gate);
 }
 

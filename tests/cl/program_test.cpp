@@ -34,6 +34,7 @@ T* Loaded(const std::unique_ptr<CStream>& stream) {
 class ProgramCommands : public vorn_test::CPoclFixture {
  protected:
   void TearDown() override {
+    m_kReplay.ReleaseOwned();  // the programs the replay made
     for (cl_program p : m_kLive) QV::clReleaseProgram(p);
     CPoclFixture::TearDown();
   }
@@ -48,12 +49,8 @@ class ProgramCommands : public vorn_test::CPoclFixture {
     }
     return p;
   }
-  // The replayed program under `recorded`, kept for release.
-  cl_program Replayed(cl_program recorded) {
-    cl_program live = QVResMap_Get(&m_kReplay, recorded);
-    if (live) m_kLive.push_back(live);
-    return live;
-  }
+  // The replayed program under `recorded` (the replay releases it).
+  cl_program Replayed(cl_program recorded) { return QVResMap_Get(&m_kReplay, recorded); }
   // Runs add1 of a built program over four ints and expects each raised by one.
   void ExpectKernelRuns(cl_program program) {
     cl_int err = CL_SUCCESS;

@@ -61,6 +61,7 @@ class SVM : public vorn_test::CPoclFixture {
   }
   void TearDown() override {
     CConfig::GetInstance().m_bProfileCL = false;
+    m_kReplay.ReleaseOwned();  // the events the replay made
     for (void* p : m_kAllocations) QV::clSVMFree(m_context, p);
     Close();
   }
@@ -279,8 +280,6 @@ TEST_F(SVM, AllocMapUnmapFreeReplay) {
   EXPECT_TRUE(Ranges(m_kReplay).empty());
   EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Ptr(recorded) + ", nullptr) is null"));
 
-  QV::clReleaseEvent(QVResMap_Get(&m_kReplay, mapEvent));
-  QV::clReleaseEvent(liveUnmap);
   QV::clReleaseEvent(mapEvent);
   QV::clReleaseEvent(unmapEvent);
 }
@@ -395,7 +394,6 @@ TEST_F(SVM, MapAndUnmapStatuses) {
   };
   for (const Kind& kind : {Kind{"CCLEnqueueSVMMap", makeMap}, Kind{"CCLEnqueueSVMUnmap", makeUnmap}}) {
     const std::string cls = kind.name;
-    const std::string call = "cl" + cls.substr(3);
     struct Case {
       cl_command_queue queue;
       void* ptr;
@@ -409,9 +407,8 @@ TEST_F(SVM, MapAndUnmapStatuses) {
         {m_queue, nullptr, 8, nullptr, 21, cls + ": svm_ptr(" + Ptr(nullptr) + ", nullptr) is null"},
         {m_queue, Bytes(recorded) + 256, 8, nullptr, 21,
          cls + ": svm_ptr(" + Ptr(Bytes(recorded) + 256) + ", nullptr) is null"},
-        // the unpublished event is passed as NULL, which the driver refuses
-        {m_queue, recorded, 8, &unpublished, 24,
-         cls + ": " + call + " is fail(" + std::to_string(CL_INVALID_EVENT_WAIT_LIST) + ")"},
+        // an unpublished event ends the run before the call
+        {m_queue, recorded, 8, &unpublished, 20, cls + ": event is null"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);

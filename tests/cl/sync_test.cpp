@@ -123,6 +123,7 @@ class SyncOnPocl : public vorn_test::CPoclFixture {
   }
   void TearDown() override {
     CConfig::GetInstance().m_bProfileCL = false;
+    m_kReplay.ReleaseOwned();  // the events the replay made
     for (cl_event e : m_kEvents) QV::clReleaseEvent(e);
     CPoclFixture::TearDown();
   }
@@ -162,7 +163,7 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
   CContextLocal replay;
   QVResMap_Set(&replay, m_queue, m_queue);
   ASSERT_EQ(0, copy->Run(QV_PROGRAM_ANY, &replay));
-  cl_event first = Keep(QVResMap_Get(&replay, recorded));
+  cl_event first = QVResMap_Get(&replay, recorded);
   ASSERT_NE(nullptr, first);
   EXPECT_NE(recorded, first);
   cl_command_type type = 0;
@@ -171,7 +172,7 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
 
   // A second run overwrites the entry with the newer event, count 1.
   ASSERT_EQ(0, copy->Run(QV_PROGRAM_ANY, &replay));
-  cl_event second = Keep(QVResMap_Get(&replay, recorded));
+  cl_event second = QVResMap_Get(&replay, recorded);
   EXPECT_NE(first, second);
   EXPECT_EQ(1, replay.GetResMap().Find(reinterpret_cast<long>(recorded))->references);
   EXPECT_EQ(2u, replay.GetResMap().GetMap().size());
@@ -193,7 +194,7 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   auto marker = Make<CCLEnqueueMarkerWithWaitList>();
   marker->Record(kRecQueue, 1, kRecEvents, kRecEvents[2]);
   ASSERT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
-  cl_event live = Keep(Live(kRecEvents[2]));
+  cl_event live = Live(kRecEvents[2]);
   ASSERT_NE(nullptr, live);
   QV::clFlush(m_queue);
   EXPECT_NE(CL_COMPLETE, Status(live));  // held back by the user event
@@ -206,31 +207,46 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   EXPECT_EQ(CL_COMPLETE, Status(live));
 }
 
-TEST_F(SyncOnPocl, UnpublishedEventsStayInTheListAsNull) {
-  // The middle event has no live counterpart: passed as NULL, which PoCL
-  // rejects, so the list was not shortened.
+TEST_F(SyncOnPocl, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
+  // The middle event was published without a live one (its call was skipped
+  // for external memory): there is nothing to wait for, and no NULL reaches
+  // the driver, which would reject it.
   cl_event a = UserEvent(), c = UserEvent();
   QV::clSetUserEventStatus(a, CL_COMPLETE);
   QV::clSetUserEventStatus(c, CL_COMPLETE);
   QVResMap_Set(&m_kReplay, kRecEvents[0], a);
+  QVResMap_Set(&m_kReplay, kRecEvents[1], nullptr);
   QVResMap_Set(&m_kReplay, kRecEvents[2], c);
+  {
+    CLogCapture capture;
+    auto gap = Make<CCLWaitForEvents>();
+    gap->Record(3, kRecEvents);
+    EXPECT_EQ(0, gap->Run(QV_PROGRAM_ANY, &m_kReplay));
+    auto skippedOnly = Make<CCLWaitForEvents>();
+    skippedOnly->Record(1, &kRecEvents[1]);
+    EXPECT_EQ(0, skippedOnly->Run(QV_PROGRAM_ANY, &m_kReplay));
+    auto marker = Make<CCLEnqueueMarkerWithWaitList>();
+    marker->Record(kRecQueue, 3, kRecEvents, Fake<cl_event>(0x7100));
+    EXPECT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+    cl_event done = Live(Fake<cl_event>(0x7100));
+    ASSERT_NE(nullptr, done);
+    EXPECT_EQ(CL_SUCCESS, QV::clWaitForEvents(1, &done));
+    EXPECT_EQ(0, capture.Errors());
+  }
 
-  auto full = Make<CCLWaitForEvents>();
-  const cl_event ends[] = {kRecEvents[0], kRecEvents[2]};
-  full->Record(2, ends);
-  EXPECT_EQ(0, full->Run(QV_PROGRAM_ANY, &m_kReplay));
-
-  auto gap = Make<CCLWaitForEvents>();
-  gap->Record(3, kRecEvents);
+  // An event never published stands for work that did not run: the command
+  // ends before its call.
+  const cl_event unknown[] = {kRecEvents[0], Fake<cl_event>(0x7009)};
+  auto wait = Make<CCLWaitForEvents>();
+  wait->Record(2, unknown);
   auto marker = Make<CCLEnqueueMarkerWithWaitList>();
-  marker->Record(kRecQueue, 3, kRecEvents, Fake<cl_event>(0x7100));
+  marker->Record(kRecQueue, 2, unknown, Fake<cl_event>(0x7101));
   CLogCapture capture;
-  EXPECT_EQ(24, gap->Run(QV_PROGRAM_ANY, &m_kReplay));
-  EXPECT_EQ(24, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
-  EXPECT_EQ(nullptr, Live(Fake<cl_event>(0x7100)));
-  EXPECT_EQ(1, capture.Count(Format("CCLWaitForEvents: clWaitForEvents is fail(%d)", CL_INVALID_EVENT)));
-  EXPECT_EQ(1, capture.Count(Format("CCLEnqueueMarkerWithWaitList: clEnqueueMarkerWithWaitList is fail(%d)",
-                                    CL_INVALID_EVENT_WAIT_LIST)));
+  EXPECT_EQ(20, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(20, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(nullptr, Live(Fake<cl_event>(0x7101)));
+  EXPECT_EQ(1, capture.Count("CCLWaitForEvents: event is null"));
+  EXPECT_EQ(1, capture.Count("CCLEnqueueMarkerWithWaitList: event is null"));
   EXPECT_EQ(2, capture.Errors());
 }
 

@@ -95,9 +95,7 @@ class Transfer : public vorn_test::CPoclFixture {
     QVBufMap_Set(&m_kReplay, kRecHost, m_kHost.data(), m_kHost.size());
   }
   void TearDown() override {
-    for (const auto& entry : m_kReplay.GetResMap().GetMap())
-      if (entry.first >= 0x7000 && entry.first < 0x8000 && entry.second.handle)
-        QV::clReleaseEvent(static_cast<cl_event>(entry.second.handle));
+    m_kReplay.ReleaseOwned();  // the events the replay made
     if (m_buffer) QV::clReleaseMemObject(m_buffer);
     Close();
   }
@@ -520,13 +518,20 @@ TEST_F(Transfer, ExternalMemorySkipsTheCallAndPublishesANullEvent) {
   EXPECT_TRUE(std::all_of(m_kHost.begin(), m_kHost.end(), [](unsigned char b) { return b == 0xee; }));
   EXPECT_EQ(17, BufferBytes()[17]);
 
-  // A later command waiting on that event gets NULL in its place, so the driver refuses it.
+  // A later command waiting on that event leaves it out (nothing was
+  // enqueued to wait for) and reads; one waiting on an event never published
+  // ends before its call.
   QVResMap_Set(&m_kReplay, kRecMem, m_buffer);
+  {
+    CLogCapture log;
+    EXPECT_EQ(0, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {kRecEvent})
+                     ->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(0, log.Errors());
+  }
   CLogCapture log;
-  EXPECT_EQ(24, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {kRecEvent})
+  EXPECT_EQ(20, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {Fake<cl_event>(0x7777)})
                     ->Run(QV_PROGRAM_ANY, &m_kReplay));
-  EXPECT_EQ(1, log.Count(Format("CCLEnqueueReadBuffer: clEnqueueReadBuffer is fail(%d)",
-                                CL_INVALID_EVENT_WAIT_LIST)));
+  EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: event is null"));
 }
 
 TEST_F(Transfer, ExternalReadStillNeedsATranslatablePointer) {
