@@ -39,10 +39,10 @@ using Fields = std::map<std::string, std::string>;
 
 // The commands of program, from its JSON dump, in order.
 std::vector<Fields> Commands(QVProgram* program) {
-  char path[] = "/tmp/vorn_exports_XXXXXX";
-  int fd = mkstemp(path);
+  std::string path = ::testing::TempDir() + "vorn_exports_XXXXXX";
+  int fd = mkstemp(&path[0]);
   close(fd);
-  EXPECT_EQ(0, QVProgram_DumpJsonFile(program, path));
+  EXPECT_EQ(0, QVProgram_DumpJsonFile(program, path.c_str()));
   std::ifstream in(path);
   std::vector<Fields> objects;
   std::string line;
@@ -56,7 +56,7 @@ std::vector<Fields> Commands(QVProgram* program) {
     if (key == "Object") objects.emplace_back();
     if (!objects.empty()) objects.back()[key] = value;
   }
-  std::remove(path);
+  std::remove(path.c_str());
   if (!objects.empty()) objects.erase(objects.begin());  // the program itself
   return objects;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Config.h"
+#include "AnonymousFd.h"
 #include "ContextLocal.h"
 #include "ProcessTests.h"
 #include "Program.h"
@@ -138,9 +139,9 @@ TEST_F(Scenario, CompatDuplicateCurrentNames) { ExpectDeviceQueryFailure(25); }
 
 TEST_F(Scenario, CompatFailingPlatform) { ExpectDeviceQueryFailure(24); }
 
-// A memfd holding size bytes of seed, seed + 1, ...; -1 on failure.
+// A descriptor holding size bytes of seed, seed + 1, ...; -1 on failure.
 int PatternFd(size_t size, unsigned seed) {
-  int fd = memfd_create("vorn-api-test", 0);
+  int fd = vorn_test::AnonymousFd("vorn-api-test");
   std::vector<unsigned char> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(seed + i);
   if (fd < 0 || write(fd, bytes.data(), size) != static_cast<ssize_t>(size)) return -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CommandTestUtil.h"
+#include "AnonymousFd.h"
 #include "ContextLocal.h"
 #include "DynamicData.h"
 #include "ProcessTests.h"
@@ -35,9 +36,9 @@ std::vector<unsigned char> Pattern(size_t size, unsigned seed) {
   return bytes;
 }
 
-// A memfd holding Pattern(size, seed); -1 on failure.
+// A descriptor holding Pattern(size, seed); -1 on failure.
 int PatternFd(size_t size, unsigned seed) {
-  int fd = memfd_create("vorn-test", 0);
+  int fd = vorn_test::AnonymousFd("vorn-test");
   std::vector<unsigned char> bytes = Pattern(size, seed);
   if (fd < 0 || write(fd, bytes.data(), size) != static_cast<ssize_t>(size)) return -1;
   return fd;

@@ -87,9 +87,9 @@ QV::CCLCreateProgramWithSource* SourceCommand(std::vector<const char*> sources, 
 }  // namespace
 
 TEST(DumpCLProgramSources, OneFilePerSourceCommandOfTheTree) {
-  char dir[] = "/tmp/vorn-dumpXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string prefix = std::string(dir) + "/";
+  std::string dir = ::testing::TempDir() + "vorn-dumpXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(&dir[0]));
+  const std::string prefix = dir + "/";
   QV::CPointer<QV::CProgram> root(new QV::CProgram), inner(new QV::CProgram);
   root->AttachCommand(SourceCommand({"kernel A;", "kernel B;"}, 0x5000));
   root->AttachCommand(inner);
@@ -109,7 +109,7 @@ TEST(DumpCLProgramSources, OneFilePerSourceCommandOfTheTree) {
   QV::CPointer<QV::CProgram> empty(new QV::CProgram);
   EXPECT_EQ(0, QVUtils_DumpCLProgramSources(empty, "x", "/nonexistent-dir/"));
   EXPECT_EQ(0, QVUtils_DumpCLProgramSources(root, "x", "/nonexistent-dir/"));  // unopenable: skipped
-  rmdir(dir);
+  rmdir(dir.c_str());
   EXPECT_EQ(17, QVUtils_DumpCLProgramSources(nullptr, "x", ""));
   EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, nullptr, ""));
   EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, "x", nullptr));
