@@ -300,6 +300,9 @@ TEST(Program, SharedChildrenAreSearchedAndMeasuredOnce) {
   std::vector<CObject*> all;
   three[0]->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
   EXPECT_EQ((std::vector<CObject*>{three[0].Get(), three[1].Get(), three[2].Get(), leaf.Get()}), all);
+  std::vector<CObject*> programs;
+  three[0]->GetAllObjectsByNameRTTI(programs, nullptr, &CProgram::ms_kRTTI, false);
+  EXPECT_EQ((std::vector<CObject*>{three[0].Get(), three[1].Get(), three[2].Get()}), programs);
   EXPECT_EQ(3 * three[0]->GetOwnMemoryUsed() + leaf->GetMemoryUsed(), three[0]->GetMemoryUsed());
 }
 
