@@ -12,6 +12,21 @@ void CResourceMap::DecrementReferences(long recorded) {
     --it->second.references;
 }
 
+namespace {
+
+// The last range of non-zero size that starts at or below p, or end.
+template <class Map>
+typename Map::iterator LastRangeFrom(Map& map, long p) {
+  auto it = map.upper_bound(p);
+  while (it != map.begin()) {
+    --it;
+    if (it->second.size != 0) return it;
+  }
+  return map.end();
+}
+
+}  // namespace
+
 void CBufferMap::Set(long recorded, long replacement, size_t size) {
   if (recorded == 0) return;
   auto same = m_kMap.find(recorded);
@@ -20,9 +35,21 @@ void CBufferMap::Set(long recorded, long replacement, size_t size) {
     ++same->second.references;
     return;
   }
-  for (auto it = FindOverlap(recorded, size); it != m_kMap.end(); it = FindOverlap(recorded, size))
-    m_kMap.erase(it);
+  // One pass over the overlapping ranges: at most one starts below the new
+  // base; the others start inside the new range (empty ones there stay).
+  auto below = LastRangeFrom(m_kMap, recorded);
+  if (below != m_kMap.end() && static_cast<uint64_t>(below->first) < static_cast<uint64_t>(recorded) &&
+      COverlapFinder(recorded, size)(*below))
+    m_kMap.erase(below);
+  for (auto it = m_kMap.lower_bound(recorded);
+       it != m_kMap.end() && static_cast<uint64_t>(it->first) - static_cast<uint64_t>(recorded) < size;)
+    it = it->second.size != 0 ? m_kMap.erase(it) : std::next(it);
   m_kMap[recorded] = _Buffer{static_cast<uint64_t>(replacement), size, 1, 0, {0, 0, 0}};
+}
+
+CBufferMap::Map::iterator CBufferMap::Find(long p, uint64_t len) {
+  auto it = LastRangeFrom(m_kMap, p);
+  return it != m_kMap.end() && CFinder(p, len)(*it) ? it : m_kMap.end();
 }
 
 void CBufferMap::Erase(long p) {

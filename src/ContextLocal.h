@@ -96,7 +96,12 @@ class CBufferMap {
     uint8_t used;        // 1 once a look-up hit the entry
     uint8_t reserved[3];
   };
-  using Map = std::map<long, _Buffer>;
+  // Recorded bases in address order (unsigned), so that the entry holding an
+  // address is found next to it.
+  struct CAddressLess {
+    bool operator()(long a, long b) const { return static_cast<uint64_t>(a) < static_cast<uint64_t>(b); }
+  };
+  using Map = std::map<long, _Buffer, CAddressLess>;
   using Entry = Map::value_type;
 
   // Whether [p, p + len) lies inside an entry's range (len 0 counts as 1).
@@ -142,12 +147,10 @@ class CBufferMap {
   // new pointer is not null; marks the entry used. 0 otherwise.
   uint64_t Translate(long p, uint64_t len = 1);
 
-  Map::iterator Find(long p, uint64_t len = 1) {
-    return std::find_if(m_kMap.begin(), m_kMap.end(), CFinder(p, len));
-  }
-  Map::iterator FindOverlap(long p, uint64_t size) {
-    return std::find_if(m_kMap.begin(), m_kMap.end(), COverlapFinder(p, size));
-  }
+  // The entry whose range holds [p, p + len), or end. Ranges of non-zero
+  // size are disjoint (Set keeps them so) and empty ones hold nothing, so
+  // only the last non-empty range starting at or below p can hold it.
+  Map::iterator Find(long p, uint64_t len = 1);
 
   const Map& GetMap() const { return m_kMap; }
 

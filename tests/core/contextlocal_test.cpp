@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "ContextLocal.h"
@@ -213,6 +216,97 @@ TEST(BufferMap, EraseTakesTheContainingRangeWhateverItsCount) {
   QVBufMap_Erase(&context, Ptr(2015));
   EXPECT_TRUE(context.GetBufMap().GetMap().empty());
   QVBufMap_Erase(static_cast<CContextLocal*>(nullptr), Ptr(1100));
+}
+
+namespace {
+
+// Buffer-map rules as a scan of every range in key order.
+class CScannedBufferMap {
+ public:
+  void Set(long recorded, long replacement, uint64_t size) {
+    if (recorded == 0) return;
+    auto same = m_kMap.find(recorded);
+    if (same != m_kMap.end() && same->second.newPtr == static_cast<uint64_t>(replacement) &&
+        same->second.size == size) {
+      ++same->second.references;
+      return;
+    }
+    for (auto it = Scan(CBufferMap::COverlapFinder(recorded, size)); it != m_kMap.end();
+         it = Scan(CBufferMap::COverlapFinder(recorded, size)))
+      m_kMap.erase(it);
+    m_kMap[recorded] = CBufferMap::_Buffer{static_cast<uint64_t>(replacement), size, 1, 0, {0, 0, 0}};
+  }
+  void Erase(long p) {
+    auto it = p ? Scan(CBufferMap::CFinder(p)) : m_kMap.end();
+    if (it != m_kMap.end()) m_kMap.erase(it);
+  }
+  void DecrementReferences(long p) {
+    auto it = p ? Scan(CBufferMap::CFinder(p)) : m_kMap.end();
+    if (it != m_kMap.end() && --it->second.references <= 0) m_kMap.erase(it);
+  }
+  uint64_t Translate(long p, uint64_t len) {
+    auto it = p ? Scan(CBufferMap::CFinder(p, len)) : m_kMap.end();
+    if (it == m_kMap.end() || it->second.newPtr == 0) return 0;
+    it->second.used = 1;
+    return it->second.newPtr + (static_cast<uint64_t>(p) - static_cast<uint64_t>(it->first));
+  }
+  const std::map<long, CBufferMap::_Buffer>& Map() const { return m_kMap; }
+
+ private:
+  template <class F>
+  std::map<long, CBufferMap::_Buffer>::iterator Scan(F finder) {
+    return std::find_if(m_kMap.begin(), m_kMap.end(), finder);
+  }
+  std::map<long, CBufferMap::_Buffer> m_kMap;
+};
+
+}  // namespace
+
+// Random bindings, look-ups, erases and releases give what the scan gives:
+// empty ranges, overlaps, ranges across the sign bit and up to the end of the
+// address space included.
+TEST(BufferMap, BoundedLookUpsMatchAScanOfEveryRange) {
+  const uint64_t bases[] = {0x1000, 0x7ffffffffffff000, 0xfffffffffffff000};
+  const uint64_t sizes[] = {0, 1, 16, 40, 100, 0x1000, 0x8000000000000000};
+  uint64_t seed = 42;
+  auto next = [&seed](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  auto address = [&] { return static_cast<long>(bases[next(3)] + next(64) * 8 - 16); };
+  CBufferMap map;
+  CScannedBufferMap scan;
+  for (int step = 0; step < 20000; ++step) {
+    const long p = address();
+    switch (next(5)) {
+      case 0:
+      case 1: {
+        const long target = static_cast<long>(0x100000 * (1 + next(3)));
+        const uint64_t size = sizes[next(7)];
+        map.Set(p, target, size);
+        scan.Set(p, target, size);
+        break;
+      }
+      case 2: {
+        const uint64_t len = next(4) * 8;
+        ASSERT_EQ(scan.Translate(p, len), map.Translate(p, len)) << "step " << step;
+        break;
+      }
+      case 3:
+        map.Erase(p);
+        scan.Erase(p);
+        break;
+      default:
+        map.DecrementReferences(p);
+        scan.DecrementReferences(p);
+    }
+    ASSERT_EQ(scan.Map().size(), map.GetMap().size()) << "step " << step;
+    for (const auto& [base, entry] : scan.Map()) {
+      auto it = map.GetMap().find(base);
+      ASSERT_NE(map.GetMap().end(), it) << "step " << step;
+      ASSERT_EQ(0, std::memcmp(&entry, &it->second, sizeof entry)) << "step " << step;
+    }
+  }
 }
 
 TEST(ContextLocal, ExtendedPropertiesAreZeroTerminated) {
