@@ -6,17 +6,23 @@
 
 #include <CL/cl.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ContextLocal.h"
+#include "ReadMostlyLock.h"
 
 namespace QV {
 
 // Every member locks: the profiling worker reads the maps while application
-// threads record and replay.
+// threads record and replay. Recording reads the memory-object map and the
+// kernel arguments of its own kernels on every recorded argument, so neither
+// sits behind one process-wide mutex: the memory-object map has a read-mostly
+// lock (creates, retains and releases write it) and the kernel arguments are
+// sharded by kernel.
 class CContextGlobal {
  public:
   static CContextGlobal& GetInstance() {
@@ -28,12 +34,14 @@ class CContextGlobal {
   CContextGlobal& operator=(const CContextGlobal&) = delete;
 
   // Runs fn(CResourceMap&) on the map of memory objects seen while recording,
-  // under the context's lock (fn must not call back into the context).
+  // alone (fn must not call back into the context).
   template <class F>
   auto WithMemMap(F fn) {
-    std::lock_guard<std::mutex> lock(m_kMutex);
+    CReadMostlyLock::CWriteGuard lock(m_kMemLock);
     return fn(m_kMemMap);
   }
+  // The memory object recorded under `mem`, or null (also for null).
+  cl_mem FindMemObject(cl_mem mem);
 
   void RecordProgramBuildOption(cl_program program, const char* options);
   // The stored options, or "None".
@@ -55,11 +63,24 @@ class CContextGlobal {
  private:
   CContextGlobal() = default;
 
-  mutable std::mutex m_kMutex;
-  CResourceMap m_kMemMap;
+  // The remembered arguments of the kernels whose handles hash to one shard.
+  struct alignas(64) CKernelShard {
+    std::mutex m_kMutex;
+    // Kernels in the map: erasing from an empty shard takes no lock.
+    std::atomic<size_t> m_uiKernels{0};
+    std::map<cl_kernel, std::map<int, cl_mem>> m_kArgs;
+  };
+  static constexpr size_t kKernelShards = 16;
+  CKernelShard& ShardOf(cl_kernel kernel) const;
+
+  mutable std::mutex m_kNamesMutex;
   std::map<cl_program, std::string> m_kBuildOptions;
   std::map<cl_kernel, std::string> m_kKernelNames;
-  std::map<cl_kernel, std::map<int, cl_mem>> m_kKernelMemObjects;
+
+  mutable CReadMostlyLock m_kMemLock;
+  CResourceMap m_kMemMap;
+
+  mutable CKernelShard m_akKernelShards[kKernelShards];
 };
 
 }  // namespace QV

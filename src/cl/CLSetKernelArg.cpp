@@ -16,9 +16,7 @@ namespace {
 
 // The recorded memory object whose handle is `value`, or null.
 cl_mem KnownMemObject(cl_mem value) {
-  if (!value) return nullptr;
-  return CContextGlobal::GetInstance().WithMemMap(
-      [value](CResourceMap& map) { return QVResMap_Get(&map, value); });
+  return CContextGlobal::GetInstance().FindMemObject(value);
 }
 
 // The largest argument value a device of the kernel's context takes; a

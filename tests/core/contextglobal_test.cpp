@@ -149,3 +149,38 @@ TEST(ConcurrencyTest, WorkerReadsTheGlobalContextWhileRecording) {
   while (!done) std::this_thread::yield();
   EXPECT_EQ(named, kKernels);
 }
+
+// Recording threads read the memory-object map and their kernels' arguments
+// while another thread creates and releases memory objects.
+TEST(ConcurrencyTest, RecordingThreadsReadWhileObjectsComeAndGo) {
+  CContextGlobal& g = CContextGlobal::GetInstance();
+  constexpr int kReaders = 4;
+  constexpr int kRounds = 2000;
+  for (int t = 0; t < kReaders; ++t) {
+    auto mem = Fake<cl_mem>(0x60000 + t);
+    g.WithMemMap([mem](CResourceMap& map) { QV::QVResMap_Set(&map, mem, mem); });
+  }
+  std::atomic<int> missed{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&g, &missed, t] {
+      auto mem = Fake<cl_mem>(0x60000 + t);
+      auto kernel = Fake<cl_kernel>(0x61000 + t);
+      for (int i = 0; i < kRounds; ++i) {
+        missed += g.FindMemObject(mem) != mem;
+        g.RecordKernelMemObject(kernel, 0, mem);
+        g.EraseKernelMemObject(kernel, 1);
+        g.EraseKernelMemObject(kernel, 0);
+      }
+      missed += !MemObjects(kernel).empty();
+    });
+  }
+  for (int i = 0; i < kRounds; ++i) {
+    auto other = Fake<cl_mem>(0x62000 + i % 8);
+    g.WithMemMap([other](CResourceMap& map) { QV::QVResMap_Set(&map, other, other); });
+    g.WithMemMap([other](CResourceMap& map) { QV::QVResMap_DecrementReferences(&map, other); });
+  }
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(0, missed);
+  EXPECT_EQ(nullptr, g.FindMemObject(Fake<cl_mem>(0x62000)));
+}

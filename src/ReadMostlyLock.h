@@ -1,0 +1,63 @@
+// A reader-writer lock for data read on many threads and seldom written.
+#ifndef VORN_READMOSTLYLOCK_H
+#define VORN_READMOSTLYLOCK_H
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+namespace QV {
+
+// Each reader locks the mutex of its thread's slot and a writer locks every
+// slot, so readers on different threads neither wait for one another nor
+// share a cache line.
+class CReadMostlyLock {
+ public:
+  static constexpr size_t kSlots = 16;
+
+  class CReadGuard {
+   public:
+    explicit CReadGuard(const CReadMostlyLock& lock) : m_pkMutex(&lock.m_akSlots[ThreadSlot()].m_kMutex) {
+      m_pkMutex->lock();
+    }
+    ~CReadGuard() { m_pkMutex->unlock(); }
+    CReadGuard(const CReadGuard&) = delete;
+    CReadGuard& operator=(const CReadGuard&) = delete;
+
+   private:
+    std::mutex* m_pkMutex;
+  };
+
+  class CWriteGuard {
+   public:
+    explicit CWriteGuard(CReadMostlyLock& lock) : m_pkLock(&lock) {
+      for (CSlot& slot : m_pkLock->m_akSlots) slot.m_kMutex.lock();
+    }
+    ~CWriteGuard() {
+      for (size_t i = kSlots; i-- > 0;) m_pkLock->m_akSlots[i].m_kMutex.unlock();
+    }
+    CWriteGuard(const CWriteGuard&) = delete;
+    CWriteGuard& operator=(const CWriteGuard&) = delete;
+
+   private:
+    CReadMostlyLock* m_pkLock;
+  };
+
+ private:
+  struct alignas(64) CSlot {
+    std::mutex m_kMutex;
+  };
+
+  // Threads take the slots in turn as they first read.
+  static size_t ThreadSlot() {
+    static std::atomic<size_t> s_uiNext{0};
+    thread_local size_t t_uiSlot = s_uiNext.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    return t_uiSlot;
+  }
+
+  mutable CSlot m_akSlots[kSlots];
+};
+
+}  // namespace QV
+
+#endif
