@@ -13,28 +13,55 @@ std::atomic<unsigned long long> g_ulDebugMask{7};
 unsigned long GetDebugMask() { return static_cast<unsigned long>(g_ulDebugMask.load()); }
 }  // namespace QV
 
+namespace QV {
+
+namespace {
+
+// The line that QVDebug_Printf writes for a formatted message, and its priority.
+std::string LineText(unsigned long level, const char* tag, const char* file, unsigned long line,
+                     const std::string& msg, int& priority) {
+  const char* base = file ? file : "";
+  if (const char* slash = std::strrchr(base, '/')) base = slash + 1;
+  priority = LOG_DEBUG;
+  bool tagged = true;
+  switch (level) {
+    case 1: case 2: priority = LOG_ERROR; tagged = false; break;
+    case 4: priority = LOG_WARN; tagged = false; break;
+    case 16: priority = LOG_INFO; tagged = false; break;
+    case 32: priority = LOG_VERBOSE; break;
+    default: break;
+  }
+  return (tagged && tag) ? Format("[%s]%s:%lu: %s\n", tag, base, line, msg.c_str())
+                         : Format("%s:%lu: %s\n", base, line, msg.c_str());
+}
+
+}  // namespace
+
+CFixedLogLine::CFixedLogLine(unsigned long level, const char* tag, const char* file, unsigned long line,
+                             const char* fmt, ...)
+    : m_ulLevel(level) {
+  va_list args;
+  va_start(args, fmt);
+  std::string msg = FormatV(fmt, args);
+  va_end(args);
+  m_kText = LineText(level, tag, file, line, msg, m_iPriority);
+}
+
+void CFixedLogLine::Write() const {
+  if (LogShown(m_ulLevel)) AndroidLogWrite(m_iPriority, "Vorn", m_kText.c_str());
+}
+
+}  // namespace QV
+
 extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, const char* file,
                                         unsigned long line, const char* fmt, ...) {
   if ((QV::g_ulDebugMask.load(std::memory_order_relaxed) & level) == 0) return;
-  const char* base = file ? file : "";
-  if (const char* slash = std::strrchr(base, '/')) base = slash + 1;
-
   va_list args;
   va_start(args, fmt);
   std::string msg = QV::FormatV(fmt, args);
   va_end(args);
-
-  int priority = QV::LOG_DEBUG;
-  bool tagged = true;
-  switch (level) {
-    case 1: case 2: priority = QV::LOG_ERROR; tagged = false; break;
-    case 4: priority = QV::LOG_WARN; tagged = false; break;
-    case 16: priority = QV::LOG_INFO; tagged = false; break;
-    case 32: priority = QV::LOG_VERBOSE; break;
-    default: break;
-  }
-  std::string text = (tagged && tag) ? QV::Format("[%s]%s:%lu: %s\n", tag, base, line, msg.c_str())
-                                     : QV::Format("%s:%lu: %s\n", base, line, msg.c_str());
+  int priority = 0;
+  std::string text = QV::LineText(level, tag, file, line, msg, priority);
   QV::AndroidLogWrite(priority, "Vorn", text.c_str());
 }
 

@@ -145,7 +145,7 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
   VORN_API_TRACE();
   QV::CProgram* kProgram = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
+  QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
   if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
   for (auto& node : handle->treeNodes) {
     if (node.first != kProgram) continue;
