@@ -53,20 +53,19 @@ class CPairReporter : public benchmark::ConsoleReporter {
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
-  // Cases named ".../threads:N" (real time per iteration of each thread):
-  // scaling = N x the one-thread time / the N-thread time.
+  // Cases named ".../threads:N" (wall time per iteration of all threads
+  // together): scaling = the one-thread time / the N-thread time.
   static void PrintScaling(const std::map<std::string, double>& direct, const std::map<std::string, double>& vorn) {
     bool header = false;
     for (auto& [key, d] : direct) {
       size_t at = key.rfind("/threads:");
       if (at == std::string::npos || key.compare(at, std::string::npos, "/threads:1") == 0) continue;
       std::string one = key.substr(0, at) + "/threads:1";
-      const int n = std::stoi(key.substr(at + 9));
       auto d1 = direct.find(one), v1 = vorn.find(one), vn = vorn.find(key);
       if (d1 == direct.end() || v1 == vorn.end() || vn == vorn.end()) continue;
       if (!header) std::printf("\n%-44s %12s %12s %10s\n", "scaling", "direct", "vorn", "ratio");
       header = true;
-      const double sd = n * d1->second / d, sv = n * v1->second / vn->second;
+      const double sd = d1->second / d, sv = v1->second / vn->second;
       std::printf("%-44s %11.2fx %11.2fx %10.2f\n", key.c_str(), sd, sv, sv / sd);
     }
   }
