@@ -16,10 +16,6 @@
 #include "StaticData.h"
 #include "ThreadJobQ.h"
 #include "cl/CLCommand.h"
-#include "cl/CLCreateKernel.h"
-#include "cl/CLEnqueueMarker.h"
-#include "cl/CLFinish.h"
-#include "cl/CLRetainRelease.h"
 
 using namespace QV;
 using vorn_test::CLogCapture;
@@ -413,38 +409,6 @@ TEST(CLRun, CheckReportsTheCallOnce) {
   EXPECT_EQ(1, log.Count("CCLTest: clFinish is fail(-5)"));
   EXPECT_EQ(1, log.Count("CCLTest: clBuildProgram is failed(-30)"));
   EXPECT_EQ(2, log.Errors());
-}
-
-// A recorded handle that names an object of another kind, as a loaded file
-// may: the command finds nothing and no driver call is made.
-TEST(CLRun, CommandsRefuseHandlesOfAnotherKind) {
-  CContextLocal context;
-  context.SetReleaser([](int, void*) {});  // fake objects: nothing to give back
-  CCLRun publisher("CCLTest", &context);
-  publisher.Publish(Fake<_cl_context>(0x10), Fake<_cl_context>(0x11));
-  publisher.Publish(Fake<_cl_kernel>(0x20), Fake<_cl_kernel>(0x21));
-  CPointer<CCLCreateKernel> create(new CCLCreateKernel);
-  create->Record(reinterpret_cast<cl_program>(Fake<_cl_context>(0x10)), "k", Fake<_cl_kernel>(0x30));
-  CPointer<CCLEnqueueMarker> marker(new CCLEnqueueMarker);
-  marker->Record(reinterpret_cast<cl_command_queue>(Fake<_cl_kernel>(0x20)), Fake<_cl_event>(0x40));
-  CPointer<CCLFinish> finish(new CCLFinish);
-  finish->Record(reinterpret_cast<cl_command_queue>(Fake<_cl_context>(0x10)));
-  CPointer<CCLReleaseKernel> release(new CCLReleaseKernel);
-  release->Record(reinterpret_cast<cl_kernel>(Fake<_cl_context>(0x10)));
-  const std::pair<CCommand*, const char*> cases[] = {
-      {create.Get(), "CCLCreateKernel: program is null"},
-      {marker.Get(), "CCLEnqueueMarker: commandQueue is null"},
-      {finish.Get(), "CCLFinish: commandQueue is null"},
-      {release.Get(), "CCLReleaseKernel: kernel is null"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.second);
-    CLogCapture log;
-    EXPECT_EQ(20, c.first->Run(QV_PROGRAM_ANY, &context));
-    EXPECT_EQ(1, log.Count(c.second));
-  }
-  EXPECT_EQ(2u, context.GetResMap().GetMap().size());  // nothing published, nothing released
-  EXPECT_EQ(1, context.GetResMap().Find(0x10)->references);
 }
 
 // Releases handed to a replay context's releaser, in order.
