@@ -58,16 +58,7 @@ bool ResolveTarget(const char* path, std::string& target, bool& exists, struct s
 // Results of fsync that only say the file kind cannot be synced.
 bool SyncUnsupported(int err) { return err == EINVAL || err == ENOTSUP || err == EROFS; }
 
-// strerror_r comes in two forms: GNU returns the text, XSI fills the buffer.
-inline const char* PickErrorText(const char* text, const char*) { return text; }
-inline const char* PickErrorText(int, const char* buffer) { return buffer; }
-
 }  // namespace
-
-std::string ErrorText(int err) {
-  char buffer[256] = {};
-  return PickErrorText(::strerror_r(err, buffer, sizeof(buffer)), buffer);
-}
 
 std::string CFileWriter::TempPath(const std::string& dir, unsigned serial) {
   return dir + "/.vorn." + std::to_string(::getpid()) + "." + std::to_string(serial) + ".tmp";

@@ -70,9 +70,6 @@ class CFileWriter {
   uint64_t m_ullWritten = 0;
 };
 
-// Text of an errno value (thread-safe).
-std::string ErrorText(int err);
-
 }  // namespace QV
 
 #endif

@@ -11,6 +11,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "ErrorText.h"
 #include "FileWriter.h"
 
 namespace QV {
