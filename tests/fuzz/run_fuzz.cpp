@@ -21,8 +21,7 @@ namespace {
 // size, so that the commands that use the tensors run too.
 const size_t kMaxTensorBytes = 1 << 16;
 
-std::vector<std::vector<char>> BindTensors(QV::CObject* node) {
-  std::vector<std::vector<char>> memory;
+void BindTensors(QV::CObject* node, std::vector<std::vector<char>>& memory) {
   std::vector<QV::CObject*> sets;
   node->GetAllObjectsByNameRTTI(sets, nullptr, &QV::CInputTensors::ms_kRTTI, false);
   node->GetAllObjectsByNameRTTI(sets, nullptr, &QV::COutputTensors::ms_kRTTI, false);
@@ -34,7 +33,6 @@ std::vector<std::vector<char>> BindTensors(QV::CObject* node) {
       data->SetHostPtr(memory.back().data());
     }
   }
-  return memory;
 }
 
 }  // namespace
@@ -55,6 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
+  // Bound memory lives as long as the handle: tree nodes may share tensors.
+  std::vector<std::vector<char>> memory;
   Vorn_Handle_s* handle = nullptr;
   Vorn_CreateHandle(&handle);
   if (Vorn_LoadByBuffer(handle, reinterpret_cast<const char*>(data), static_cast<int>(size)) == 0) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < count; ++i) {
       QVObject* node = nullptr;
       Vorn_GetTreeNode(handle, static_cast<uint32_t>(i), &node);
-      const std::vector<std::vector<char>> memory = BindTensors(node);
+      BindTensors(node, memory);
       for (uint32_t stage : {QV_PROGRAM_INIT, QV_PROGRAM_EXECUTE, QV_PROGRAM_END})
         Vorn_Run(handle, stage, reinterpret_cast<QVProgram*>(node));
     }
