@@ -277,6 +277,7 @@ TEST_F(EntryPoints, FailedCallsAreNotRecordedAndFailedRecordsOnlyLogged) {
     const char* what;
     std::function<void()> call;
     const char* message;
+    std::function<cl_int()> rejected = nullptr;  // the driver's answer, for calls it must reject
   };
   cl_int err = CL_SUCCESS;
   cl_kernel noKernel = nullptr;
@@ -293,10 +294,15 @@ TEST_F(EntryPoints, FailedCallsAreNotRecordedAndFailedRecordsOnlyLogged) {
       {"SVM free of null", [&] { clSVMFree(m_context, nullptr); }, "'clSVMFree' record failed (17)."},
       {"marker without event",
        [&] { EXPECT_EQ(CL_INVALID_VALUE, clEnqueueMarker(m_queue, nullptr)); },
-       "'clEnqueueMarker' failed, not recorded."},
+       "'clEnqueueMarker' failed, not recorded.", [&] { return QV::clEnqueueMarker(m_queue, nullptr); }},
       {"stub", [&] { clRetainDevice(m_device); }, "'clRetainDevice' record failed (3)."},
   };
+  const char* accepted = nullptr;
   for (const Case& c : cases) {
+    if (c.rejected && c.rejected() == CL_SUCCESS) {
+      accepted = c.what;
+      continue;
+    }
     CLogCapture log;
     c.call();
     EXPECT_EQ(1, log.Count(c.message)) << c.what;
@@ -307,6 +313,7 @@ TEST_F(EntryPoints, FailedCallsAreNotRecordedAndFailedRecordsOnlyLogged) {
     EXPECT_EQ(1, log.Count("no implementation for recording"));
   }
   EXPECT_TRUE(program.Classes().empty());
+  if (accepted) GTEST_SKIP() << "The driver accepts the call of case \"" << accepted << "\"; it needs a driver that rejects it";
 }
 
 // Calls the platform rejects, whose counts and sizes do not match the

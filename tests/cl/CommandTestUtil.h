@@ -147,6 +147,13 @@ class CPoclFixture : public ::testing::Test {
   cl_command_queue m_queue = nullptr;
 };
 
+// Whether the device offers shared virtual memory of any kind.
+inline bool HasSVM(cl_device_id device) {
+  cl_device_svm_capabilities caps = 0;
+  return QV::clGetDeviceInfo(device, CL_DEVICE_SVM_CAPABILITIES, sizeof(caps), &caps, nullptr) == CL_SUCCESS &&
+         caps != 0;
+}
+
 // Reference count of a live OpenCL event.
 inline cl_uint EventReferences(cl_event event) {
   cl_uint count = 0;
@@ -155,5 +162,15 @@ inline cl_uint EventReferences(cl_event event) {
 }
 
 }  // namespace vorn_test
+
+// Skips the rest of a test that needs shared virtual memory.
+#define VORN_REQUIRE_SVM(device) \
+  if (!vorn_test::HasSVM(device)) GTEST_SKIP() << "The device offers no shared virtual memory"
+
+// Skips the rest of a test that needs the driver to reject a call: `status`
+// is the driver's own answer to that call, made directly.
+#define VORN_REQUIRE_REJECTION(status, what) \
+  if ((status) == CL_SUCCESS)                 \
+  GTEST_SKIP() << "The driver accepts " << (what) << "; this check needs a driver that rejects it"
 
 #endif

@@ -69,6 +69,13 @@ std::vector<cl_context_properties> LiveProperties(cl_context context) {
   return out;
 }
 
+// The key and value pairs of a property list, before its 0 key.
+std::vector<cl_context_properties> Pairs(const std::vector<cl_context_properties>& list) {
+  std::vector<cl_context_properties> out;
+  for (size_t i = 0; i + 1 < list.size() && list[i] != 0; i += 2) out.insert(out.end(), {list[i], list[i + 1]});
+  return out;
+}
+
 class ContextQueue : public vorn_test::CPoclFixture {
  protected:
   void TearDown() override {
@@ -250,6 +257,14 @@ TEST_F(ContextQueue, ReplayBuildsThePropertyList) {
       {"loaded key without value", {CL_CONTEXT_PLATFORM}, {sync[0], sync[1], 0},
        {CL_CONTEXT_INTEROP_USER_SYNC, CL_FALSE, 0}, "CCLCreateContext: add 3 extended properties, total size 3"},
   };
+  // Drivers that report the list exactly as given show its terminator too;
+  // others are compared on the pairs they kept.
+  const std::vector<cl_context_properties> probe = {CL_CONTEXT_INTEROP_USER_SYNC, CL_FALSE, 0};
+  cl_int err = CL_SUCCESS;
+  cl_context given = QV::clCreateContext(probe.data(), 1, &m_device, nullptr, nullptr, &err);
+  ASSERT_EQ(CL_SUCCESS, err);
+  const bool asGiven = LiveProperties(given) == probe;
+  QV::clReleaseContext(given);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
     CContextLocal replay;
@@ -261,7 +276,11 @@ TEST_F(ContextQueue, ReplayBuildsThePropertyList) {
     ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
     cl_context context = QVResMap_Get(&replay, kRecContext);
     ASSERT_NE(nullptr, context);
-    EXPECT_EQ(k.driver, LiveProperties(context));
+    if (asGiven) {
+      EXPECT_EQ(k.driver, LiveProperties(context));
+    } else {
+      EXPECT_EQ(Pairs(k.driver), Pairs(LiveProperties(context)));
+    }
     if (!k.added.empty()) {
       EXPECT_EQ(1, log.Count(k.added));
     }
@@ -334,6 +353,12 @@ TEST_F(ContextQueue, QueueReplayChecksDeviceThenContext) {
   QVResMap_Set(&m_kReplay, kRecContext, m_context);
   CCLCreateCommandQueue bad;
   bad.Record(kRecContext, kRecDevice, 0x80000000ull, kRecQueue);
+  {
+    cl_int err = CL_SUCCESS;
+    cl_command_queue accepted = QV::clCreateCommandQueue(m_context, m_device, 0x80000000ull, &err);
+    if (accepted) QV::clReleaseCommandQueue(accepted);
+    VORN_REQUIRE_REJECTION(err, "unknown queue properties");
+  }
   {
     CLogCapture log;
     EXPECT_EQ(24, bad.Run(QV_PROGRAM_ANY, &m_kReplay));

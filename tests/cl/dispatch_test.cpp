@@ -77,6 +77,7 @@ TEST_F(DispatchTest, ImportIsMissingHereAndSaysOutOfResources) {
 }
 
 TEST_F(DispatchTest, SharedVirtualMemoryRoundTrip) {
+  VORN_REQUIRE_SVM(m_device);
   void* svm = QV::clSVMAlloc(m_context, CL_MEM_READ_WRITE, 256, 0);
   ASSERT_NE(nullptr, svm);
   ASSERT_EQ(CL_SUCCESS, QV::clEnqueueSVMMap(m_queue, CL_TRUE, CL_MAP_WRITE, svm, 256, 0, nullptr, nullptr));

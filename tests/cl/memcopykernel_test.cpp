@@ -350,6 +350,23 @@ TEST_F(MemCopyOnPocl, FailedArgumentOrLaunchIsStatus24) {
   ASSERT_EQ(CL_SUCCESS, err);
   QVResMap_Set(&m_kReplay, kRecQueue, otherQueue);
   {
+    const char* empty = "kernel void probe() {}";
+    cl_program probeProgram = QV::clCreateProgramWithSource(m_context, 1, &empty, nullptr, &err);
+    ASSERT_EQ(CL_SUCCESS, QV::clBuildProgram(probeProgram, 1, &m_device, nullptr, nullptr, nullptr));
+    cl_kernel probe = QV::clCreateKernel(probeProgram, "probe", &err);
+    const size_t one = 1;
+    cl_int launched = QV::clEnqueueNDRangeKernel(otherQueue, probe, 1, nullptr, &one, nullptr, 0, nullptr, nullptr);
+    QV::clFinish(otherQueue);
+    QV::clReleaseKernel(probe);
+    QV::clReleaseProgram(probeProgram);
+    if (launched == CL_SUCCESS) {
+      QVResMap_Set(&m_kReplay, kRecQueue, m_queue);
+      QV::clReleaseCommandQueue(otherQueue);
+      QV::clReleaseContext(otherContext);
+    }
+    VORN_REQUIRE_REJECTION(launched, "a kernel launched on a queue of another context");
+  }
+  {
     CLogCapture capture;
     EXPECT_EQ(24, MakeCopy({4, {}, {}, {1, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count(Format("CCLEnqueueMemoryCopy: clEnqueueNDRangeKernel is fail(%d)",

@@ -160,6 +160,15 @@ TEST_F(ProfileJob, FailedTimestampsGiveZero) {
   cl_command_queue plain = QV::clCreateCommandQueue(m_context, m_device, 0, &err);
   ASSERT_EQ(CL_SUCCESS, err);
   cl_event event = Marker(plain);
+  {
+    cl_ulong queued = 0;
+    cl_int answer = QV::clGetEventProfilingInfo(event, CL_PROFILING_COMMAND_QUEUED, sizeof(queued), &queued, nullptr);
+    if (answer == CL_SUCCESS) {
+      QV::clReleaseEvent(event);
+      QV::clReleaseCommandQueue(plain);
+    }
+    VORN_REQUIRE_REJECTION(answer, "timestamp queries on a queue without profiling");
+  }
   CLogCapture log;
   std::string line = HandleOnce(new CCLProfileJob("clEnqueueMapBuffer", event));
   EXPECT_EQ("queued=0, time= 0.00, program=" + Null() + ", kernel=" + Null() +

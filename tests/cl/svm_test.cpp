@@ -224,6 +224,7 @@ TEST(SVMStream, CopyKeepsTheNameOnly) {
 // Recorded on PoCL, saved, loaded and replayed: the recorded allocation and
 // offsets into it reach the new allocation.
 TEST_F(SVM, AllocMapUnmapFreeReplay) {
+  VORN_REQUIRE_SVM(m_device);
   const size_t size = 1024;
   void* recorded = Alloc(size);  // stays allocated, so the replay gets another address
   ASSERT_NE(nullptr, recorded);
@@ -347,6 +348,7 @@ TEST_F(SVM, AllocAndFreeStatuses) {
 }
 
 TEST_F(SVM, FreeWithoutContextKeepsTheRange) {
+  VORN_REQUIRE_SVM(m_device);
   void* recorded = Fake<void*>(0x7000);
   Bind(recorded, 128);
   auto before = Ranges(m_kReplay);
@@ -359,6 +361,7 @@ TEST_F(SVM, FreeWithoutContextKeepsTheRange) {
 }
 
 TEST_F(SVM, AllocTwiceReplacesTheRange) {
+  VORN_REQUIRE_SVM(m_device);
   void* recorded = Fake<void*>(0x7000);
   CCLSVMAlloc alloc;
   alloc.Record(m_context, CL_MEM_READ_WRITE, 256, 0, recorded);
@@ -374,6 +377,7 @@ TEST_F(SVM, AllocTwiceReplacesTheRange) {
 }
 
 TEST_F(SVM, MapAndUnmapStatuses) {
+  VORN_REQUIRE_SVM(m_device);
   void* recorded = Fake<void*>(0x7000);
   Bind(recorded, 256);
   const cl_event unpublished = Fake<cl_event>(0x5900);
@@ -429,6 +433,7 @@ TEST_F(SVM, MapAndUnmapStatuses) {
 }
 
 TEST_F(SVM, ProfilingWithoutRecordedEventQueuesJobsAndPublishesNothing) {
+  VORN_REQUIRE_SVM(m_device);
   void* recorded = Fake<void*>(0x7000);
   Bind(recorded, 256);
   CCLEnqueueSVMMap map;

@@ -2,6 +2,8 @@
 // fresh replay context that holds the live queue.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -196,9 +198,14 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   ASSERT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_event live = Live(kRecEvents[2]);
   ASSERT_NE(nullptr, live);
-  QV::clFlush(m_queue);
+  // Some drivers run the queue inside clFlush and so wait there for the user
+  // event: flush aside, and wait a bounded time for it before going on.
+  std::future<cl_int> flushed = std::async(std::launch::async, [this] { return QV::clFlush(m_queue); });
+  flushed.wait_for(std::chrono::seconds(10));
   EXPECT_NE(CL_COMPLETE, Status(live));  // held back by the user event
   ASSERT_EQ(CL_SUCCESS, QV::clSetUserEventStatus(gate, CL_COMPLETE));
+  ASSERT_EQ(std::future_status::ready, flushed.wait_for(std::chrono::seconds(60)));
+  EXPECT_EQ(CL_SUCCESS, flushed.get());
 
   // The wait command waits on the published marker event.
   auto wait = Make<CCLWaitForEvents>();

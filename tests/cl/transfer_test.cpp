@@ -379,6 +379,10 @@ TEST_F(Transfer, MapTranslatesLaterPointersAndUnmapRestoresTheMap) {
   live[0] = 0xab;
 
   // An unmap through a pointer inside the range reaches the driver with the offset.
+  VORN_REQUIRE_REJECTION(QV::clEnqueueUnmapMemObject(QVResMap_Get(&m_kReplay, kRecQueue),
+                                                     QVResMap_Get(&m_kReplay, kRecMem), live + 4, 0, nullptr,
+                                                     nullptr),
+                         "an unmap through a pointer inside the mapping");
   {
     CLogCapture log;
     EXPECT_EQ(24, Unmap(static_cast<char*>(kRecMapped) + 4)->Run(QV_PROGRAM_ANY, &m_kReplay));
