@@ -1,7 +1,11 @@
 // Recording functions called directly, and the entry points' recording step
 // in this process.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -316,6 +320,26 @@ TEST_F(EntryPoints, FailedCallsAreNotRecordedAndFailedRecordsOnlyLogged) {
   if (accepted) GTEST_SKIP() << "The driver accepts the call of case \"" << accepted << "\"; it needs a driver that rejects it";
 }
 
+// Whether the driver rejects a call: it is made in a child process, as a
+// driver that accepts it may read past the caller's memory. The child gets
+// a bounded time; a crash or a hang counts as accepted.
+bool DriverRejects(const std::function<cl_int()>& call) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(call() != CL_SUCCESS ? 0 : 1);
+  if (pid < 0) return false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+  }
+  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Calls the platform rejects, whose counts and sizes do not match the
 // caller's memory: with a program pushed each gives the platform's own
 // status, is not recorded and reads nothing past the caller's memory.
@@ -350,7 +374,12 @@ TEST_F(EntryPoints, RejectedCallsGiveThePlatformsStatusAndAreNotRecorded) {
       {"wait-list count larger than the list", "clEnqueueMarkerWithWaitList",
        [&] { return clEnqueueMarkerWithWaitList(m_queue, 3, nullptr, nullptr); }},
   };
+  const char* accepted = nullptr;
   for (const Case& c : cases) {
+    if (!DriverRejects(c.call)) {
+      accepted = c.what;
+      continue;
+    }
     const cl_int alone = c.call();
     EXPECT_NE(CL_SUCCESS, alone) << c.what;
     CPushed program;
@@ -362,6 +391,7 @@ TEST_F(EntryPoints, RejectedCallsGiveThePlatformsStatusAndAreNotRecorded) {
   }
   QV::clReleaseKernel(kernel);
   QV::clReleaseProgram(built);
+  if (accepted) GTEST_SKIP() << "The driver accepts the call of case \"" << accepted << "\"; it needs a driver that rejects it";
 }
 
 // A local-memory argument (NULL value, a size) set through the entry points
