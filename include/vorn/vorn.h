@@ -55,6 +55,8 @@ VORN_API int Vorn_TreeNodeGetTop(QVProgram** out);
 
 /* ---- Handles ---- */
 
+/* A handle used after its release is the caller's error, as a closed file
+ * descriptor is: its slot may already serve a new handle. */
 VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out);
 VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle);
 /* The handle takes over the caller's reference of program. */

@@ -20,7 +20,11 @@ HandleManager::HandleManager() {
   pthread_mutexattr_destroy(&attr);
 }
 
-HandleManager::~HandleManager() { QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stMutex)); }
+HandleManager::~HandleManager() {
+  for (Vorn_Handle_s& slot : m_handles)
+    for (Vorn_Handle_s::TreeNode& node : slot.treeNodes) node.second.Abandon();
+  QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stMutex));
+}
 
 bool HandleManager::isFull() {
   QV::CScopeLock lock(&m_stMutex);

@@ -5,25 +5,29 @@
 
 #include <pthread.h>
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "Object.h"
 #include "Program.h"
 #include "Tensors.h"
+#include "api/context_ref.h"
 
-namespace QV {
-class CContextLocal;
-}  // namespace QV
-
-// One handle slot. The tree nodes hold one reference of each program and own
-// each context (null until first needed). A tree node is held as an object:
-// a loaded stream may put any class there, and the functions that act on a
-// tree node check that it is a program. The caches hold a reference each, so
-// a cached program or tensor set cannot be freed (and its address reused)
-// while the handle still points at it.
+// One handle slot. The tree nodes hold one reference of each program and a
+// hold on each context (null until first needed). A tree node is held as an
+// object: a loaded stream may put any class there, and the functions that act
+// on a tree node check that it is a program. The caches hold a reference
+// each, so a cached program or tensor set cannot be freed (and its address
+// reused) while the handle still points at it.
+//
+// The scope lock guards the tree-node list and the caches. The run lock
+// serialises the work on the handle's programs and contexts (runs, bindings,
+// context settings, resets); it is taken before the scope lock, never while
+// holding it, and is recursive so that a client callback of a run may call
+// back into the handle.
 struct Vorn_Handle_s {
-  using TreeNode = std::pair<QV::CObject*, QV::CContextLocal*>;
+  using TreeNode = std::pair<QV::CObject*, QV::CContextRef>;
 
   Vorn_Handle_s* self = nullptr;
   std::vector<TreeNode> treeNodes;
@@ -31,6 +35,7 @@ struct Vorn_Handle_s {
   QV::CPointer<QV::CInputTensors> cachedInputs;
   QV::CPointer<QV::COutputTensors> cachedOutputs;
   void* reserved[2] = {nullptr, nullptr};
+  std::recursive_mutex runLock;
 
   void ClearCaches() {
     cachedProgram = nullptr;

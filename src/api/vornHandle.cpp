@@ -1,5 +1,7 @@
 // Handle API: handles, their tree-node lists, and save and load of the lists.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "ContextLocal.h"
 #include "Log.h"
@@ -16,28 +18,68 @@ using QV::VornInvalidParameter;
 
 namespace {
 
-// Inserts the tree nodes' programs as top-level objects, in order, up to the
-// first one the stream refuses; false when one was refused.
-bool FillStream(QV::CStream& stream, const Vorn_Handle_s* handle) {
-  for (const auto& node : handle->treeNodes) {
-    if (!stream.Insert(node.first)) return false;
+using TreeNodes = std::vector<Vorn_Handle_s::TreeNode>;
+using Objects = std::vector<QV::CPointer<QV::CObject>>;
+
+// The tree nodes' objects, each held with a reference, taken under the scope
+// lock: the save works on them after the lock is gone. 18 for a handle
+// released meanwhile, 16 when it has no tree nodes.
+int TakeTreeNodes(Vorn_Handle_s* handle, Objects& out) {
+  QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;
+  if (handle->treeNodes.empty()) return 16;
+  out.reserve(handle->treeNodes.size());
+  for (const auto& node : handle->treeNodes) out.emplace_back(node.first);
+  return 0;
+}
+
+// Inserts the objects as top-level objects, in order, up to the first one
+// the stream refuses; false when one was refused.
+bool FillStream(QV::CStream& stream, const Objects& objects) {
+  for (const auto& object : objects) {
+    if (!stream.Insert(object)) return false;
   }
   return true;
 }
 
 // Appends the stream's top-level objects as tree nodes with one reference
-// each; 16 (and nothing appended) when an object is missing.
+// each, all or nothing; 16 (and nothing appended) when an object is missing.
+// Under the scope lock.
 int AppendLoaded(Vorn_Handle_s* handle, const QV::CStream& stream) {
   int count = stream.GetObjectCount();
   for (int i = 0; i < count; ++i) {
     if (!stream.GetObjectAt(i)) return 16;
   }
+  handle->treeNodes.reserve(handle->treeNodes.size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     QV::CObject* object = stream.GetObjectAt(i);
     object->IncrementReferences();
     handle->treeNodes.emplace_back(object, nullptr);
   }
   return 0;
+}
+
+// The cached objects of a handle, moved out under the scope lock so that
+// they are let go of after it.
+struct CCaches {
+  void TakeFrom(Vorn_Handle_s* handle) {
+    program = std::move(handle->cachedProgram);
+    inputs = std::move(handle->cachedInputs);
+    outputs = std::move(handle->cachedOutputs);
+  }
+  QV::CPointer<QV::CProgram> program;
+  QV::CPointer<QV::CInputTensors> inputs;
+  QV::CPointer<QV::COutputTensors> outputs;
+};
+
+// Lets go of tree nodes taken out of a handle, outside the scope lock: first
+// the contexts (each waits for the work queued on its live queues, unless a
+// run still holds it), then, with dropReferences, the handle's references.
+void DropTreeNodes(TreeNodes& nodes, bool dropReferences) {
+  for (auto& node : nodes) node.second = nullptr;
+  if (!dropReferences) return;
+  for (auto& node : nodes)
+    if (node.first) node.first->DecrementReferences();
 }
 
 }  // namespace
@@ -56,15 +98,16 @@ VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out) {
 
 VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle) {
   VORN_API_TRACE();
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;
-  std::vector<Vorn_Handle_s::TreeNode> nodes;
-  nodes.swap(handle->treeNodes);
-  for (auto& node : nodes) {
-    delete node.second;
-    node.first->DecrementReferences();
+  TreeNodes nodes;
+  CCaches caches;
+  {
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    nodes.swap(handle->treeNodes);
+    caches.TakeFrom(handle);
+    _ghVornH.deleteHandleSet(handle);
   }
-  _ghVornH.deleteHandleSet(handle);
+  DropTreeNodes(nodes, true);
   return 0;
 }
 
@@ -82,14 +125,19 @@ VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   VORN_API_TRACE();
   CProgram* p = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
-  auto& nodes = handle->treeNodes;
-  auto removed = std::stable_partition(nodes.begin(), nodes.end(),
+  TreeNodes removed;
+  CCaches caches;
+  {
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
+    auto& nodes = handle->treeNodes;
+    auto first = std::stable_partition(nodes.begin(), nodes.end(),
                                        [p](const Vorn_Handle_s::TreeNode& node) { return node.first != p; });
-  for (auto it = removed; it != nodes.end(); ++it) delete it->second;
-  nodes.erase(removed, nodes.end());
-  handle->ClearCaches();
+    removed.assign(std::make_move_iterator(first), std::make_move_iterator(nodes.end()));
+    nodes.erase(first, nodes.end());
+    caches.TakeFrom(handle);
+  }
+  DropTreeNodes(removed, false);  // the references go back to the caller
   return 0;
 }
 
@@ -97,6 +145,8 @@ VORN_API int Vorn_GetTreeNodeCount(Vorn_Handle_s* handle, int* count) {
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!count) return VornInvalidParameter();
+  QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;
   *count = static_cast<int>(handle->treeNodes.size());
   return 0;
 }
@@ -105,6 +155,8 @@ VORN_API int Vorn_GetTreeNode(Vorn_Handle_s* handle, uint32_t index, QVObject** 
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!out) return VornInvalidParameter();
+  QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;
   if (index >= handle->treeNodes.size()) return 17;
   *out = handle->treeNodes[index].first;
   return 0;
@@ -114,10 +166,10 @@ VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!path) return VornInvalidParameter();
-  if (handle->treeNodes.empty()) return 16;
+  Objects objects;
+  if (int status = TakeTreeNodes(handle, objects)) return status;
   QV::CStream stream;
-  FillStream(stream, handle);
-  QV::CScopeLock lock;
+  FillStream(stream, objects);
   return stream.Save(path) ? 0 : 16;
 }
 
@@ -125,9 +177,10 @@ VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!size) return VornInvalidParameter();
-  if (handle->treeNodes.empty()) return 16;
+  Objects objects;
+  if (int status = TakeTreeNodes(handle, objects)) return status;
   QV::CStream stream;
-  bool complete = FillStream(stream, handle);
+  bool complete = FillStream(stream, objects);
   *size = stream.Size();
   return complete && *size > 0 ? 0 : 16;
 }
@@ -136,20 +189,23 @@ VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!data || size <= 0) return VornInvalidParameter();
-  if (handle->treeNodes.empty()) return 16;
+  Objects objects;
+  if (int status = TakeTreeNodes(handle, objects)) return status;
   QV::CStream stream;
-  FillStream(stream, handle);
+  FillStream(stream, objects);
   return stream.SaveToBuffer(data, size) ? 0 : 16;
 }
 
+// Loads outside the scope lock, then appends under it to the handle as it is
+// then: a handle released meanwhile gets nothing (18).
 VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   if (!path) return VornInvalidParameter();
   QV::CStream stream;
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
   if (!stream.Load(path)) return 16;
+  QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;
   return AppendLoaded(handle, stream);
 }
 
@@ -159,6 +215,8 @@ VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int leng
   if (!data || length <= 0) return VornInvalidParameter();
   QV::CStream stream;
   if (!stream.Load(data, length, 0)) return 16;
+  QV::CScopeLock lock;
+  if (int status = VornCheckHandle(handle)) return status;
   return AppendLoaded(handle, stream);
 }
 

@@ -1,5 +1,8 @@
 // Handle API: binding of tensors, staged run, and the process-wide settings.
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Config.h"
 #include "ContextLocal.h"
@@ -7,6 +10,7 @@
 #include "Program.h"
 #include "Tensors.h"
 #include "Version.h"
+#include "api/context_ref.h"
 #include "api/handle.h"
 #include "api/scope_lock.h"
 #include "api/vornRun.h"
@@ -74,11 +78,12 @@ QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int 
   return data;
 }
 
-// The binding both Set functions share, under the scope lock: bind(data)
-// for the tensor entry of (type, index).
+// The binding both Set functions share, under the handle's run lock and the
+// scope lock: bind(data) for the tensor entry of (type, index).
 template <class Bind>
 int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index, bool useCache,
                Bind bind) {
+  std::lock_guard<std::recursive_mutex> run(handle->runLock);
   QV::CScopeLock lock;
   // A release of the handle between the caller's check and the lock.
   if (int status = VornCheckHandle(handle)) return status;
@@ -93,25 +98,35 @@ int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index
   return 0;
 }
 
-// The context of a tree node, created when absent.
-template <class Node>
-QV::CContextLocal* ContextOf(Node& node) {
-  if (!node.second) node.second = new QV::CContextLocal;
+// The context of a tree node, created when absent. Under the scope lock.
+QV::CContextRef ContextOf(Vorn_Handle_s::TreeNode& node) {
+  if (!node.second) node.second = QV::CContextRef(new QV::CContextLocal, node.first);
   return node.second;
 }
 
 // Applies configure(index, context) to every tree node of program (all when
-// program is null); 26 when none matched.
-template <class Configure>
-int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Configure configure) {
-  int matched = 0;
-  auto& nodes = handle->treeNodes;
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (program && nodes[i].first != program) continue;
-    configure(static_cast<int>(i), ContextOf(nodes[i]));
-    ++matched;
+// program is null), after listed(number of tree nodes); 26 when none
+// matched. The contexts are taken under the scope lock and configured after
+// it, under the handle's run lock.
+template <class Listed, class Configure>
+int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Listed listed, Configure configure) {
+  std::vector<std::pair<int, QV::CContextRef>> matched;
+  size_t count = 0;
+  {
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    auto& nodes = handle->treeNodes;
+    count = nodes.size();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (program && nodes[i].first != program) continue;
+      matched.emplace_back(static_cast<int>(i), ContextOf(nodes[i]));
+    }
   }
-  return matched ? 0 : 26;
+  listed(static_cast<int>(count));
+  if (matched.empty()) return 26;
+  std::lock_guard<std::recursive_mutex> run(handle->runLock);
+  for (auto& node : matched) configure(node.first, node.second.Get());
+  return 0;
 }
 
 }  // namespace
@@ -147,17 +162,34 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
   QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
   if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
-  for (auto& node : handle->treeNodes) {
-    if (node.first != kProgram) continue;
-    return kProgram->Run(static_cast<QVProgramType>(stage), ContextOf(node));
+  // Held for the run: a release or removal meanwhile leaves both to be let
+  // go of when the run ends, the context first.
+  QV::CPointer<QV::CProgram> held;
+  QV::CContextRef context;
+  {
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    for (auto& node : handle->treeNodes) {
+      if (node.first != kProgram) continue;
+      held = kProgram;
+      context = ContextOf(node);
+      break;
+    }
   }
-  return 16;
+  if (!held) return 16;
+  std::lock_guard<std::recursive_mutex> run(handle->runLock);
+  int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
+  // No work of a failed run is still reading the bound memory on return.
+  if (status != 0) QV::FinishLiveQueues(kProgram, context.Get());
+  return status;
 }
 
 VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
   VORN_API_TRACE();
   QV::CProgram* kProgram = nullptr;
   if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+  QV::CPointer<QV::CProgram> held(kProgram);
+  std::lock_guard<std::recursive_mutex> run(handle->runLock);
   std::vector<QV::CObject*> programs;
   kProgram->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
   for (QV::CObject* object : programs) static_cast<QV::CProgram*>(object)->ResetUpdateBoolean();
@@ -201,11 +233,13 @@ VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t*
   if (!properties || count <= 0) return VornInvalidParameter();
   static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
   const long* values = reinterpret_cast<const long*>(properties);
-  return ConfigureTreeNodes(handle, program, [values, count](int i, QV::CContextLocal* context) {
-    context->SetCLContextExtendedProp(values, count);
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetCLContextExtendedProp: i(%d), pkContext(%p)", i,
-           static_cast<void*>(context));
-  });
+  return ConfigureTreeNodes(
+      handle, program, [](int) {},
+      [values, count](int i, QV::CContextLocal* context) {
+        context->SetCLContextExtendedProp(values, count);
+        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetCLContextExtendedProp: i(%d), pkContext(%p)", i,
+               static_cast<void*>(context));
+      });
 }
 
 VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc, Vorn_IsProtectedFdFunc isProtected,
@@ -213,17 +247,21 @@ VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc, Vorn
   VORN_API_TRACE();
   if (int status = VornCheckHandle(handle)) return status;
   QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)",
-         static_cast<int>(handle->treeNodes.size()), static_cast<void*>(program));
   QV::CFunc4Fd callbacks;
   if (alloc) callbacks.alloc_func = alloc;
   if (isProtected) callbacks.is_protected_func = isProtected;
   if (release) callbacks.free_func = release;
   callbacks.user = user;
-  return ConfigureTreeNodes(handle, program, [&callbacks](int i, QV::CContextLocal* context) {
-    context->SetFunc4Fd(callbacks);
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd: i(%d), pkContext(%p)", i, static_cast<void*>(context));
-  });
+  return ConfigureTreeNodes(
+      handle, program,
+      [program](int size) {
+        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)", size,
+               static_cast<void*>(program));
+      },
+      [&callbacks](int i, QV::CContextLocal* context) {
+        context->SetFunc4Fd(callbacks);
+        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd: i(%d), pkContext(%p)", i, static_cast<void*>(context));
+      });
 }
 
 }  // extern "C"

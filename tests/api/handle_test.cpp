@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +18,14 @@
 namespace {
 
 using QV::CLogEntry;
+
+// A log line naming a slot as the table does ("%#X" prints no prefix when the
+// low 32 bits of the address are zero).
+std::string SlotText(const char* format, const Vorn_Handle_s* slot) {
+  char text[64];
+  std::snprintf(text, sizeof(text), format, static_cast<unsigned>(reinterpret_cast<uintptr_t>(slot)));
+  return text;
+}
 
 class HandleTableTest : public ::testing::Test {
  protected:
@@ -78,7 +88,7 @@ TEST_F(HandleTableTest, DeleteClearsTheSlotAndLogs) {
   Vorn_Handle_s* h = m_pkTable->createHandleSet();
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].m_kText.find("createHandleSet, hOxr(0X"), std::string::npos);
+  EXPECT_NE(lines[0].m_kText.find(SlotText("createHandleSet, hOxr(%#X) \n", h)), std::string::npos);
 
   QV::CPointer<QV::CProgram> program(new QV::CProgram);
   QV::CPointer<QV::CInputTensors> inputs(new QV::CInputTensors);
@@ -94,7 +104,7 @@ TEST_F(HandleTableTest, DeleteClearsTheSlotAndLogs) {
   EXPECT_EQ(outputs->GetReferences(), 1);
   lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].m_kText.find("deleteHandleSet, hVorn(0X"), std::string::npos);
+  EXPECT_NE(lines[0].m_kText.find(SlotText("deleteHandleSet, hVorn(%#X) \n", h)), std::string::npos);
   EXPECT_EQ(h->self, nullptr);
   EXPECT_TRUE(h->treeNodes.empty());
   EXPECT_EQ(h->cachedProgram, nullptr);
