@@ -59,7 +59,8 @@ VORN_API int Vorn_TreeNodeGetTop(QVProgram** out);
  * descriptor is: its slot may already serve a new handle. */
 VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out);
 VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle);
-/* The handle takes over the caller's reference of program. */
+/* The handle takes over the caller's reference of program; a program the
+ * handle already holds is refused (17). */
 VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program);
 /* Removes every tree node of program; its reference goes back to the caller. */
 VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program);

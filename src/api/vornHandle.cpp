@@ -117,6 +117,9 @@ VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
   QV::CScopeLock lock;
   if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
+  // The handle would drop the one reference it takes over once per tree node.
+  for (const auto& node : handle->treeNodes)
+    if (node.first == p) return VornInvalidParameter();
   handle->treeNodes.emplace_back(p, nullptr);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -352,31 +353,41 @@ TEST_F(TreeNodeTest, InsertGetAndRemoveTreeNodes) {
   m_pkProgram->IncrementReferences();  // the handle takes this one
   ASSERT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkProgram), 0);
   CProgram* second = InsertNew();
-  m_pkProgram->IncrementReferences();
-  ASSERT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkProgram), 0);
-  EXPECT_EQ(m_pkProgram->GetReferences(), 3);
-  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(m_pkProgram->GetReferences(), 2);
+  EXPECT_EQ(Count(), 2);
 
   QVObject* node = nullptr;
   ASSERT_EQ(Vorn_GetTreeNode(m_pkHandle, 1, &node), 0);
   EXPECT_EQ(node, second);
   std::vector<CLogEntry> lines;
-  lines = Capture([&] { EXPECT_EQ(Vorn_GetTreeNode(m_pkHandle, 3, &node), 17); });
+  lines = Capture([&] { EXPECT_EQ(Vorn_GetTreeNode(m_pkHandle, 2, &node), 17); });
   EXPECT_EQ(CountErrors(lines), 0) << "an index at the count logs nothing";
 
   // Contexts of the removed tree nodes are deleted (ASan checks the leak).
   m_pkHandle->treeNodes[0].second = new QV::CContextLocal();
-  m_pkHandle->treeNodes[2].second = new QV::CContextLocal();
+  m_pkHandle->treeNodes[1].second = new QV::CContextLocal();
   m_pkHandle->cachedProgram = m_pkProgram;
   ASSERT_EQ(Vorn_RemoveTreeNode(m_pkHandle, m_pkProgram), 0);
   EXPECT_EQ(Count(), 1);
   EXPECT_EQ(m_pkHandle->treeNodes[0].first, second);
   EXPECT_EQ(m_pkHandle->cachedProgram, nullptr);
-  EXPECT_EQ(m_pkProgram->GetReferences(), 3) << "references go back to the caller";
-  m_pkProgram->DecrementReferences();
+  EXPECT_EQ(m_pkProgram->GetReferences(), 2) << "the reference goes back to the caller";
   m_pkProgram->DecrementReferences();
   EXPECT_EQ(Vorn_RemoveTreeNode(m_pkHandle, m_pkProgram), 0) << "absent: nothing to remove";
   EXPECT_EQ(Count(), 1);
+}
+
+// The handle takes over one reference per tree node, so a second insert of a
+// program it holds is refused: its release gives back only what it took.
+TEST_F(TreeNodeTest, ASecondInsertOfAHeldProgramIsRefused) {
+  m_pkProgram->IncrementReferences();  // the handle takes this one
+  ASSERT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkProgram), 0);
+  auto lines = Capture([&] { EXPECT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkProgram), 17); });
+  EXPECT_EQ(CountErrors(lines), 1);
+  EXPECT_EQ(Count(), 1);
+  ASSERT_EQ(Vorn_ReleaseHandle(m_pkHandle), 0);
+  m_pkHandle = nullptr;
+  EXPECT_EQ(m_pkProgram->GetReferences(), 1);
 }
 
 TEST_F(TreeNodeTest, ReleaseDropsTheHandlesReferencesAndContexts) {
@@ -391,14 +402,17 @@ TEST_F(TreeNodeTest, ReleaseDropsTheHandlesReferencesAndContexts) {
 
 TEST_F(TreeNodeTest, ConcurrentInsertsLoseNoTreeNode) {
   constexpr int kThreads = 8, kEach = 50;
-  for (int i = 0; i < kThreads * kEach; ++i) m_pkProgram->IncrementReferences();
+  m_pkProgram->IncrementReferences();  // for the one insert of it that succeeds
+  std::atomic<int> accepted{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([this] {
-      for (int i = 0; i < kEach; ++i) EXPECT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkProgram), 0);
+    threads.emplace_back([this, &accepted] {
+      for (int i = 0; i < kEach; ++i) InsertNew();
+      accepted += Vorn_InsertTreeNode(m_pkHandle, m_pkProgram) == 0;
     });
   for (auto& th : threads) th.join();
-  EXPECT_EQ(Count(), kThreads * kEach);
+  EXPECT_EQ(accepted.load(), 1);
+  EXPECT_EQ(Count(), kThreads * kEach + 1);
   ASSERT_EQ(Vorn_ReleaseHandle(m_pkHandle), 0);
   m_pkHandle = nullptr;
   EXPECT_EQ(m_pkProgram->GetReferences(), 1);
@@ -474,8 +488,9 @@ TEST_F(SaveLoadTest, FileRoundTrip) {
 
 TEST_F(SaveLoadTest, AProgramListedTwiceIsSavedOnce) {
   Fill();
+  // Inserts refuse a second copy: only a list built by hand holds one.
   m_pkFirst->IncrementReferences();
-  ASSERT_EQ(Vorn_InsertTreeNode(m_pkHandle, m_pkFirst), 0);
+  m_pkHandle->treeNodes.emplace_back(m_pkFirst, nullptr);
   int size = 0;
   EXPECT_EQ(Vorn_GetBufferSize(m_pkHandle, &size), 16);
   EXPECT_GT(size, 0) << "the size of what was inserted is still written";
