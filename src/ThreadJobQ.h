@@ -34,7 +34,8 @@ class CThreadJobQ {
 
   // Queues a job created by the caller (the queue's reference is its only
   // one) and wakes the worker. Without a worker the job is dropped at once
-  // and the thread-start error is returned.
+  // and the thread-start error is returned (ECHILD in a child made by fork,
+  // which has no worker).
   int EnqueueJob(CJob* job);
 
  protected:
@@ -46,12 +47,25 @@ class CThreadJobQ {
   static void* WorkerMain(void* self);
   void Work();
 
+  // fork: the queues are quiet while the process is copied; a child's copy
+  // starts over without a worker and without the parent's jobs.
+  static void RegisterForFork(CThreadJobQ* queue);
+  static void UnregisterForFork(CThreadJobQ* queue);
+  static void PrepareFork();
+  static void ParentAfterFork();
+  static void ChildAfterFork();
+  void ResetInChild();
+
   pthread_t m_kThread{};
   pthread_mutex_t m_kMutex = PTHREAD_MUTEX_INITIALIZER;
   pthread_cond_t m_kCond = PTHREAD_COND_INITIALIZER;
   std::deque<CPointer<CJob>> m_kQueue;
   bool m_bExit = false;
   int m_iStartError = 0;  // non-zero: there is no worker
+  // The parent's jobs in a child made by fork: neither handled nor released
+  // there (releasing one may call into the platform library).
+  std::deque<CPointer<CJob>>* m_pkForkedJobs = nullptr;
+  CThreadJobQ* m_pkNextForFork = nullptr;
 };
 
 }  // namespace QV

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,6 +280,64 @@ TEST(JobQueueExitTest, JobInHandAtExitStillReadsTheGlobalContext) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// LeakSanitizer cannot scan a child made by fork of a process with threads
+// (it finds their stacks gone and reports what only they held): no leak
+// check there.
+std::atomic<bool> gs_bForkedChild{false};
+extern "C" int __lsan_is_turned_off() { return gs_bForkedChild ? 1 : 0; }
+
+// Waits at most `seconds` for the child to end; a hung child is killed and
+// reported as such.
+static testing::AssertionResult ChildExitsWithZero(pid_t pid, int seconds) {
+  int status = 0;
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+      return testing::AssertionFailure() << "child ended with status " << status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return testing::AssertionFailure() << "child hung";
+}
+
+// A child made by fork has only the forking thread: whatever the library's
+// worker was doing, the child exits normally (running the queue's
+// destructor), and a job it queues finds no worker.
+TEST(JobQueueForkTest, ChildExitsNormally) {
+  CThreadJobQ& queue = CThreadJobQ::GetInstance();
+  ASSERT_EQ(queue.EnqueueJob(new CProfileDataJob("before fork", 1.0f)), 0);
+  Drain(queue);
+  auto forkAndExit = [&queue] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      gs_bForkedChild = true;
+      std::exit(queue.EnqueueJob(new CProfileDataJob("child", 1.0f)) == ECHILD ? 0 : 3);
+    }
+    return pid;
+  };
+
+  pid_t idle = forkAndExit();
+  ASSERT_GT(idle, 0);
+  EXPECT_TRUE(ChildExitsWithZero(idle, 10)) << "worker waiting";
+
+  // Reachable from here, and never destroyed: in the child, no thread holds
+  // the job in hand, and the gate's condition variable shows a waiter.
+  static CJournal* journal = new CJournal;
+  static CEvent* gate = new CEvent;
+  static CJob* inHand = new CNoteJob(journal, 0, gate);
+  ASSERT_EQ(queue.EnqueueJob(inHand), 0);
+  ASSERT_EQ(queue.EnqueueJob(new CNoteJob(journal, 1)), 0);
+  pid_t busy = forkAndExit();
+  gate->Set();
+  ASSERT_GT(busy, 0);
+  EXPECT_TRUE(ChildExitsWithZero(busy, 10)) << "worker in a job, one more queued";
+  Drain(queue);
+  EXPECT_EQ(journal->Handled(), (std::vector<int>{0, 1})) << "the parent's jobs stay the parent's";
 }
 
 // The worker appends profile lines while another thread keeps ending
