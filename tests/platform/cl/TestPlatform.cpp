@@ -25,6 +25,10 @@
 //                                   a fixed name and version, other queries,
 //                                   maps, allocations and callbacks fail, the
 //                                   rest succeed doing nothing
+//   VORN_TESTCL_DELAY_READ=ms       a non-blocking clEnqueueReadBuffer starts
+//                                   its transfer ms milliseconds after the
+//                                   call (it waits for a user event that a
+//                                   timer thread completes)
 //
 // It also offers cl_arm_import_memory, which the loader lacks: a dma-buf
 // import maps the descriptor (any descriptor that mmap takes, such as a
@@ -46,12 +50,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -87,6 +93,7 @@ struct CState {
   bool m_bFabricate = false;
   std::atomic<uintptr_t> m_uiFabricated{0};
   int m_iDevices = 0;
+  int m_iReadDelayMs = 0;
   bool m_bDeviceName = false, m_bDeviceVersion = false;
   std::string m_kDeviceName, m_kDeviceVersion;
 
@@ -165,6 +172,7 @@ __attribute__((constructor)) void LoadPlatform() {
   const char* fabricate = std::getenv("VORN_TESTCL_FABRICATE");
   s.m_bFabricate = fabricate && std::strcmp(fabricate, "1") == 0;
   if (const char* devices = std::getenv("VORN_TESTCL_DEVICES")) s.m_iDevices = std::atoi(devices);
+  if (const char* delay = std::getenv("VORN_TESTCL_DELAY_READ")) s.m_iReadDelayMs = std::atoi(delay);
   if (const char* name = std::getenv("VORN_TESTCL_DEVICE_NAME")) {
     s.m_bDeviceName = true;
     s.m_kDeviceName = name;
@@ -311,6 +319,36 @@ struct CHandler<ECLCall::clFinish> {
       const char text[] = TESTCL_PRINTF_TEXT;
       target.m_pfnCallback(text, sizeof(text) - 1, 1, target.m_pUserData);
     }
+    return status;
+  }
+};
+
+template <>
+struct CHandler<ECLCall::clEnqueueReadBuffer> {
+  static constexpr bool kCustom = true;
+  static cl_int Call(cl_command_queue queue, cl_mem buffer, cl_bool blocking, size_t offset, size_t size, void* ptr,
+                     cl_uint num_events, const cl_event* wait_list, cl_event* event) {
+    const int delay = State().m_iReadDelayMs;
+    if (delay <= 0 || blocking)
+      return Real<ECLCall::clEnqueueReadBuffer, cl_int>(queue, buffer, blocking, offset, size, ptr, num_events,
+                                                        wait_list, event);
+    cl_context context = nullptr;
+    cl_int status = Real<ECLCall::clGetCommandQueueInfo, cl_int>(
+        queue, cl_command_queue_info(CL_QUEUE_CONTEXT), sizeof(context), static_cast<void*>(&context),
+        static_cast<size_t*>(nullptr));
+    if (status != CL_SUCCESS) return status;
+    cl_event gate = Real<ECLCall::clCreateUserEvent, cl_event>(context, &status);
+    if (!gate) return status;
+    std::vector<cl_event> waits(wait_list, wait_list + (wait_list ? num_events : 0));
+    waits.push_back(gate);
+    status = Real<ECLCall::clEnqueueReadBuffer, cl_int>(queue, buffer, blocking, offset, size, ptr,
+                                                        static_cast<cl_uint>(waits.size()),
+                                                        static_cast<const cl_event*>(waits.data()), event);
+    std::thread([gate, delay] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      Real<ECLCall::clSetUserEventStatus, cl_int>(gate, cl_int(CL_COMPLETE));
+      Real<ECLCall::clReleaseEvent, cl_int>(gate);
+    }).detach();
     return status;
   }
 };
