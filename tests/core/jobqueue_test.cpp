@@ -69,14 +69,16 @@ struct CJournal {
   }
 };
 
-// Notes its number when handled; optionally waits for `gate` first and sets
-// `done` afterwards.
+// Notes its number when handled; optionally sets `started` first, waits for
+// `gate`, and sets `done` afterwards.
 class CNoteJob : public CJob {
  public:
-  CNoteJob(CJournal* journal, int id, CEvent* gate = nullptr, CEvent* done = nullptr)
-      : m_pkJournal(journal), m_iId(id), m_pkGate(gate), m_pkDone(done) {}
+  CNoteJob(CJournal* journal, int id, CEvent* gate = nullptr, CEvent* done = nullptr,
+           CEvent* started = nullptr)
+      : m_pkJournal(journal), m_iId(id), m_pkGate(gate), m_pkDone(done), m_pkStarted(started) {}
   ~CNoteJob() override { ++m_pkJournal->m_iDeleted; }
   void Handle() override {
+    if (m_pkStarted) m_pkStarted->Set();
     if (m_pkGate) m_pkGate->Wait();
     {
       std::lock_guard<std::mutex> lock(m_pkJournal->m_kMutex);
@@ -90,6 +92,7 @@ class CNoteJob : public CJob {
   int m_iId;
   CEvent* m_pkGate;
   CEvent* m_pkDone;
+  CEvent* m_pkStarted;
 };
 
 // Sets an event when handled; touches nothing of the caller's afterwards.
@@ -137,18 +140,17 @@ TEST(JobQueueTest, ShutDownFinishesTheJobInHandAndReleasesTheRest) {
   CJournal journal;
   CEvent gate, started;
   auto* queue = new CTestJobQ;
-  // The first job holds the worker until the queue is being destroyed.
-  ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 0, nullptr, &started)), 0);
+  // The first job is in hand, held there until the queue is being destroyed.
+  ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 0, &gate, nullptr, &started)), 0);
   started.Wait();
-  ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 1, &gate)), 0);
-  for (int i = 2; i < 10; ++i) ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, i)), 0);
+  for (int i = 1; i < 10; ++i) ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, i)), 0);
   std::thread destroyer([queue] { delete queue; });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   gate.Set();
   destroyer.join();
   std::vector<int> handled = journal.Handled();
-  // Job 1 was in hand: it is finished; whatever else was handled came in order.
-  ASSERT_GE(handled.size(), 2u);
+  // Job 0 was in hand: it is finished; whatever else was handled came in order.
+  ASSERT_GE(handled.size(), 1u);
   for (size_t i = 0; i < handled.size(); ++i) EXPECT_EQ(handled[i], static_cast<int>(i));
   EXPECT_EQ(journal.m_iDeleted, 10);
 }
