@@ -8,23 +8,20 @@
 namespace QV {
 
 class CContextLocal;
-class CObject;
 
-// Waits (clFinish) for the work queued on the live queues that the
-// queue-creation commands of root's tree published in context.
-void FinishLiveQueues(CObject* root, CContextLocal* context);
+// Waits (clFinish) for the work queued on every live queue of context.
+void FinishLiveQueues(CContextLocal* context);
 
 // A tree node holds its replay context through one of these, and each run
 // that uses the context holds another, so a context removed or released
 // during a run lives until that run ends. The last hold waits for the work
-// queued on the context's live queues, then deletes the context, then lets
-// go of the tree node's object (its queue-creation commands name the queues).
+// queued on the context's live queues, then deletes the context.
 class CContextRef {
  public:
   CContextRef() = default;
   CContextRef(std::nullptr_t) {}  // NOLINT: a tree node without context
   // Takes ownership of context.
-  explicit CContextRef(CContextLocal* context, CObject* root = nullptr);
+  explicit CContextRef(CContextLocal* context);
   CContextRef& operator=(CContextLocal* context) { return *this = CContextRef(context); }
 
   CContextLocal* Get() const { return m_kHold.get(); }

@@ -100,7 +100,7 @@ int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index
 
 // The context of a tree node, created when absent. Under the scope lock.
 QV::CContextRef ContextOf(Vorn_Handle_s::TreeNode& node) {
-  if (!node.second) node.second = QV::CContextRef(new QV::CContextLocal, node.first);
+  if (!node.second) node.second = QV::CContextRef(new QV::CContextLocal);
   return node.second;
 }
 
@@ -180,7 +180,7 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
   std::lock_guard<std::recursive_mutex> run(handle->runLock);
   int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
   // No work of a failed run is still reading the bound memory on return.
-  if (status != 0) QV::FinishLiveQueues(kProgram, context.Get());
+  if (status != 0) QV::FinishLiveQueues(context.Get());
   return status;
 }
 
