@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,33 +229,6 @@ TEST_F(Scenario, RunImportsClientDescriptors) {
   QV::clReleaseCommandQueue(queue);
 }
 
-// Holds live objects of a replay (one retain each) and, at its end, gives
-// back every reference still counted on them: its own and any the replay
-// left.
-class CLiveObjects {
- public:
-  template <class T, class Param>
-  void Hold(T object, cl_int (*retain)(T), cl_int (*release)(T),
-            cl_int (*info)(T, Param, size_t, void*, size_t*), Param count) {
-    if (!object || retain(object) != CL_SUCCESS) return;
-    m_kDrops.push_back([=] {
-      cl_uint references = 0;
-      while (info(object, count, sizeof(references), &references, nullptr) == CL_SUCCESS && references > 1)
-        release(object);
-      release(object);
-    });
-  }
-  // In the order held.
-  void Drop() {
-    for (auto& drop : m_kDrops) drop();
-    m_kDrops.clear();
-  }
-  ~CLiveObjects() { Drop(); }
-
- private:
-  std::vector<std::function<void()>> m_kDrops;
-};
-
 // A handle whose program writes the client's input into a buffer and reads
 // it back into the client's output without blocking (the test platform
 // starts that read late, VORN_TESTCL_DELAY_READ); with failAtEnd, a finish
@@ -303,28 +275,11 @@ struct CQueuedRead {
     Vorn_SetHostPtr(h.handle, h.program, E_VORN_HOST_SOURCE_OUTPUT, 0, output.data());
   }
 
-  // The replay's live buffer, queue and context, held until the handle is gone.
-  void HoldLiveObjects() {
-    CContextLocal* replay = h.Context();
-    live.Hold(QVResMap_Get(replay, recMem), &QV::clRetainMemObject, &QV::clReleaseMemObject,
-              &QV::clGetMemObjectInfo, cl_mem_info(CL_MEM_REFERENCE_COUNT));
-    live.Hold(QVResMap_Get(replay, recQueue), &QV::clRetainCommandQueue, &QV::clReleaseCommandQueue,
-              &QV::clGetCommandQueueInfo, cl_command_queue_info(CL_QUEUE_REFERENCE_COUNT));
-    live.Hold(QVResMap_Get(replay, recContext), &QV::clRetainContext, &QV::clReleaseContext,
-              &QV::clGetContextInfo, cl_context_info(CL_CONTEXT_REFERENCE_COUNT));
-  }
-  // The handle first, then the live objects.
-  ~CQueuedRead() {
-    Vorn_ReleaseHandle(h.handle);
-    live.Drop();
-  }
-
   unsigned char recIn[kSize] = {}, recOut[kSize] = {};
   cl_context recContext = nullptr;
   cl_command_queue recQueue = vorn_test::Fake<cl_command_queue>(0x3000);
   cl_mem recMem = vorn_test::Fake<cl_mem>(0x4000);
   std::vector<unsigned char> input, output;
-  CLiveObjects live;
   CHandle h;
 };
 
@@ -334,14 +289,12 @@ TEST_F(Scenario, FailedRunWaitsForItsQueuedWork) {
   CQueuedRead replay(true);
   EXPECT_EQ(20, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
   EXPECT_EQ(replay.input, replay.output);
-  replay.HoldLiveObjects();
 }
 
 // A release waits for the queued read before it frees anything.
 TEST_F(Scenario, ReleaseWaitsForQueuedWork) {
   CQueuedRead replay(false);
   ASSERT_EQ(0, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
-  replay.HoldLiveObjects();
   EXPECT_EQ(0, Vorn_ReleaseHandle(replay.h.handle));
   EXPECT_EQ(replay.input, replay.output);
 }

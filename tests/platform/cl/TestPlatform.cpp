@@ -94,6 +94,7 @@ struct CState {
   std::atomic<uintptr_t> m_uiFabricated{0};
   int m_iDevices = 0;
   int m_iReadDelayMs = 0;
+  std::vector<std::thread> m_kTimers;  // of delayed reads
   bool m_bDeviceName = false, m_bDeviceVersion = false;
   std::string m_kDeviceName, m_kDeviceVersion;
 
@@ -188,6 +189,16 @@ __attribute__((constructor)) void LoadPlatform() {
     if (call) s.m_iInitStatus = call(0, nullptr, &s.m_uiInitPlatforms);
     s.m_bInitCalled = call != nullptr;
   }
+}
+
+__attribute__((destructor)) void JoinTimers() {
+  CState& s = State();
+  std::vector<std::thread> timers;
+  {
+    std::lock_guard<std::mutex> lock(s.m_kMutex);
+    timers.swap(s.m_kTimers);
+  }
+  for (std::thread& timer : timers) timer.join();
 }
 
 // The loader's entry of call C, typed as in the call table.
@@ -344,11 +355,18 @@ struct CHandler<ECLCall::clEnqueueReadBuffer> {
     status = Real<ECLCall::clEnqueueReadBuffer, cl_int>(queue, buffer, blocking, offset, size, ptr,
                                                         static_cast<cl_uint>(waits.size()),
                                                         static_cast<const cl_event*>(waits.data()), event);
-    std::thread([gate, delay] {
+    // The timer keeps the context until it has let go of the event; the
+    // library's destructor joins it.
+    Real<ECLCall::clRetainContext, cl_int>(context);
+    std::thread timer([gate, context, delay] {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       Real<ECLCall::clSetUserEventStatus, cl_int>(gate, cl_int(CL_COMPLETE));
       Real<ECLCall::clReleaseEvent, cl_int>(gate);
-    }).detach();
+      Real<ECLCall::clReleaseContext, cl_int>(context);
+    });
+    CState& s = State();
+    std::lock_guard<std::mutex> lock(s.m_kMutex);
+    s.m_kTimers.push_back(std::move(timer));
     return status;
   }
 };
