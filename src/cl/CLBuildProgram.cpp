@@ -77,9 +77,7 @@ int CCLBuildProgram::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
   cl_program program = run.Handle(m_program, "program");
-  // Drivers may crash on a NULL entry: a device without a live one ends the run.
-  std::vector<cl_device_id> devices;
-  for (cl_device_id device : m_kDeviceList) devices.push_back(run.Handle(device, "deviceList"));
+  std::vector<cl_device_id> devices = run.Devices(m_kDeviceList, m_kDeviceList.size(), "deviceList");
   if (run.Failed()) return run.Status();
   const char* options = m_szOptions.empty() ? nullptr : m_szOptions.c_str();
   cl_int err = QV::clBuildProgram(program, static_cast<cl_uint>(devices.size()),

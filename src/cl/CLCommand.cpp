@@ -77,6 +77,24 @@ CCLLiveList<cl_event> CCLRun::LiveList(const std::vector<cl_event>& recorded) {
   return list;
 }
 
+std::vector<cl_device_id> CCLRun::Devices(const std::vector<cl_device_id>& recorded, size_t count,
+                                         const char* name, bool indexed) {
+  std::vector<cl_device_id> devices;
+  if (Failed()) return devices;
+  for (size_t i = 0; i < count; ++i) {
+    cl_device_id live = i < recorded.size() ? CLResMapGet(m_pkContext, recorded[i]) : nullptr;
+    if (!live) {
+      if (indexed)
+        Fail(CL_STATUS_NO_OBJECT, "%s[%d] is null", name, static_cast<int>(i));
+      else
+        Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
+      return std::vector<cl_device_id>();
+    }
+    devices.push_back(live);
+  }
+  return devices;
+}
+
 bool CCLRun::External(cl_mem recorded, const char* call) const {
   int type = 0;
   CLResMapGet(m_pkContext, recorded, &type);

@@ -248,6 +248,14 @@ class CCLRun {
   // "<Class>: event is null", status 20: the work it stands for did not run.
   CCLLiveList<cl_event> LiveList(const std::vector<cl_event>& recorded);
 
+  // The live devices of the first `count` entries of a recorded list (entries
+  // past its end count as null), in order. Drivers may crash on a NULL entry:
+  // the first device without a live one fails with "<Class>: <name> is null"
+  // (with `indexed`, "<Class>: <name>[<i>] is null"), status 20, and gives an
+  // empty list.
+  std::vector<cl_device_id> Devices(const std::vector<cl_device_id>& recorded, size_t count,
+                                    const char* name, bool indexed = false);
+
   // False after logging "<Class>: <call> is fail(%d)", status 24, for a
   // non-zero code. `words` replaces "is fail" for the classes that say "is failed".
   bool Check(cl_int err, const char* call, const char* words = "is fail");

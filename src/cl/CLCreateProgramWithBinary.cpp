@@ -25,8 +25,7 @@ int CCLCreateProgramWithBinary::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
   cl_context liveContext = run.Handle(m_context, "context");
-  std::vector<cl_device_id> devices;
-  for (cl_device_id device : m_kDeviceList) devices.push_back(run.Handle(device, "deviceIDs[i]"));
+  std::vector<cl_device_id> devices = run.Devices(m_kDeviceList, m_kDeviceList.size(), "deviceIDs[i]");
   if (run.Failed()) return run.Status();
 
   // A loaded command may hold fewer binaries than devices: pass the pairs it has.

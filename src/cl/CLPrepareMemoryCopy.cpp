@@ -108,12 +108,8 @@ int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   // which releases it with its other objects.
   if (HoldsKernelOf(context, m_kernel, liveContext)) return CL_STATUS_OK;
   // A device count beyond the recorded list finds its first missing entry null.
-  std::vector<cl_device_id> devices;
-  for (cl_uint i = 0; i < m_num_devices; ++i) {
-    cl_device_id recorded = i < m_devices.size() ? m_devices[i] : nullptr;
-    devices.push_back(run.Handle(recorded, Format("deviceIDs[%d]", static_cast<int>(i)).c_str()));
-    if (run.Failed()) return run.Status();
-  }
+  std::vector<cl_device_id> devices = run.Devices(m_devices, m_num_devices, "deviceIDs", true);
+  if (run.Failed()) return run.Status();
   QV_LOG(QV_LEVEL_INFO, nullptr,
          "CCLPrepareMemoryCopy \n                 \t context     (%p, %p)         \n"
          "                 \t num_devices (%d)             \n"
