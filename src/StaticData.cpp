@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "ContextLocal.h"
 #include "JsonLog.h"
@@ -69,6 +70,8 @@ int CStaticData::Record(const void* ptr, size_t size) {
   m_kBuffer.reset();
   m_uiBufferSize = 0;
   if (ptr && size > 0) {
+    // No block can be this large: refused before anything is allocated or read.
+    if (size > static_cast<size_t>(PTRDIFF_MAX)) throw std::length_error("static data");
     m_kBuffer.reset(new char[size], std::default_delete<char[]>());
     std::memcpy(m_kBuffer.get(), ptr, size);
     m_uiBufferSize = size;

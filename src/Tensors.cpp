@@ -192,10 +192,11 @@ int CInputTensors::Run(QVProgramType stage, CContextLocal* context) {
 }
 
 int CInputTensors::AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) {
-  CTensorSet::AddRecord(id, ptr, size, fd_ptr);
-  if (!CConfig::GetInstance().m_bDebugBitTrue) return 0;
+  if (!CConfig::GetInstance().m_bDebugBitTrue) return CTensorSet::AddRecord(id, ptr, size, fd_ptr);
+  // The copy first: when it cannot be made, the set is left as it was.
   CPointer<CStaticData> copy(new CStaticData());
   copy->Record(ptr, size);
+  CTensorSet::AddRecord(id, ptr, size, fd_ptr);
   for (auto& pair : m_kInputsForBitTrue) {
     if (pair.first == id) {
       pair.second = copy;
