@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "CBoundary.h"
 #include "Config.h"
 #include "Log.h"
 #include "vorn/QVCore.h"
@@ -35,23 +36,29 @@ CContextTls* CContextTls::Create() {
 
 extern "C" {
 
-VORN_API int QVProgramStack_Push(QV::CProgram* program) {
-  if (!QV::CConfig::GetInstance().m_bRecordEnable) return 0;
-  if (!program) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return 17;
-  }
-  QV::CContextTls::GetInstance()->m_kProgramStack.Push(program);
-  return 0;
+VORN_API int QVProgramStack_Push(QV::CProgram* object) {
+  return QV::Guarded(__func__, 17, 17, [&] {
+    if (!QV::CConfig::GetInstance().m_bRecordEnable) return 0;
+    QV::CProgram* program = QV::AsClass<QV::CProgram>(object);
+    if (!program) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+      return 17;
+    }
+    QV::CContextTls::GetInstance()->m_kProgramStack.Push(program);
+    return 0;
+  });
 }
 
 VORN_API void QVProgramStack_Pop(void) {
-  if (!QV::CConfig::GetInstance().m_bRecordEnable) return;
-  QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+  QV::GuardedVoid(__func__, [] {
+    if (!QV::CConfig::GetInstance().m_bRecordEnable) return;
+    QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+  });
 }
 
 VORN_API QV::CProgram* QVProgramStack_GetTop(void) {
-  return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+  return QV::Guarded(__func__, static_cast<QV::CProgram*>(nullptr), static_cast<QV::CProgram*>(nullptr),
+                     [] { return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop(); });
 }
 
 }  // extern "C"

@@ -85,6 +85,16 @@ class CObject {
   std::atomic<int> m_iReferences{0};
 };
 
+// The object behind a C API pointer when it is of class T or derived from
+// it, else null. The pointer's static type proves nothing: a C caller may
+// pass an object of any class, so it is read as a plain CObject first.
+template <class T, class P>
+T* AsClass(P* object) {
+  if (!object) return nullptr;
+  CObject* base = reinterpret_cast<CObject*>(object);
+  return base->IsDerivedFromClass(&T::ms_kRTTI) ? static_cast<T*>(base) : nullptr;
+}
+
 // Holds one reference of a CObject.
 template <class T>
 class CPointer {

@@ -1,8 +1,10 @@
 // Core C API: objects, booleans, commands, programs and streams.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Bool.h"
+#include "CBoundary.h"
 #include "DummyCommand.h"
 #include "JsonLog.h"
 #include "Log.h"
@@ -28,15 +30,26 @@ int InvalidParameter() {
   return kStatusInvalid;
 }
 
-int Release(CObject* object) {
-  if (!object) return InvalidParameter();
-  object->DecrementReferences();
-  return 0;
+// Runs the body of an exported function: no exception leaves it, and out of
+// memory or any other failure gives `failed` with a level 2 line.
+template <class R, class F>
+R Api(const char* function, R failed, F&& body) noexcept {
+  return Guarded(function, failed, failed, std::forward<F>(body));
 }
 
-// Attaches a new command; the program holds the only reference afterwards.
-int AttachNew(CProgram* program, CCommand* command) {
-  CPointer<CCommand> keep(command);
+// Drops the caller's reference of an object of class T.
+template <class T, class P>
+int Release(const char* function, P* object) {
+  return Api(function, kStatusInvalid, [&] {
+    T* typed = AsClass<T>(object);
+    if (!typed) return InvalidParameter();
+    typed->DecrementReferences();
+    return 0;
+  });
+}
+
+// Attaches a command that holds its only reference already.
+int AttachNew(CProgram* program, const CPointer<CCommand>& command) {
   return program->AttachCommand(command);
 }
 
@@ -51,7 +64,8 @@ CDynamicData* FindTensor(CProgram* program, int id, const char* missing) {
 }
 
 template <class T>
-int BindHostPtr(CProgram* program, int id, void* ptr, const char* missing) {
+int BindHostPtr(QVProgram* object, int id, void* ptr, const char* missing) {
+  CProgram* program = AsClass<CProgram>(object);
   if (!program || !ptr) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
   if (!data) return kStatusNoTensors;
@@ -60,7 +74,8 @@ int BindHostPtr(CProgram* program, int id, void* ptr, const char* missing) {
 }
 
 template <class T>
-int BindFd(CProgram* program, int id, int fd, bool bProtected, const char* missing) {
+int BindFd(QVProgram* object, int id, int fd, bool bProtected, const char* missing) {
+  CProgram* program = AsClass<CProgram>(object);
   if (!program || fd < 0) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
   if (!data) return kStatusNoTensors;
@@ -70,198 +85,272 @@ int BindFd(CProgram* program, int id, int fd, bool bProtected, const char* missi
 
 // Adds a tensor to the first set of class T, creating the set when the tree has none.
 template <class T>
-int AddTensor(CProgram* program, int id, const void* ptr, size_t size, const int* fd_ptr) {
+int AddTensor(QVProgram* object, int id, const void* ptr, size_t size, const int* fd_ptr) {
+  CProgram* program = AsClass<CProgram>(object);
   if (!program || !ptr || size == 0) return InvalidParameter();
   CPointer<T> set(FindFirst<T>(program));
-  if (!set) {
-    set = new T;
-    if (int status = program->AttachCommand(set)) return status;
-  }
-  return set->AddRecord(id, ptr, size, fd_ptr);
+  const bool created = !set;
+  if (created) set = new T;
+  // Recorded before a new set is attached: a copy that cannot be made
+  // leaves the program as it was.
+  if (int status = set->AddRecord(id, ptr, size, fd_ptr)) return status;
+  return created ? program->AttachCommand(set) : 0;
 }
 
 }  // namespace
 
 extern "C" {
 
+// Every function checks the class of each object it is given: an object of
+// another class is refused like a null one.
+
 // Objects and booleans.
 
-VORN_API int QVObject_Release(QVObject* object) { return Release(object); }
-VORN_API int QVBool_Release(QVBool* boolean) { return Release(boolean); }
-VORN_API int QVCommand_Release(QVCommand* command) { return Release(command); }
-VORN_API int QVProgram_Release(QVProgram* program) { return Release(program); }
+VORN_API int QVObject_Release(QVObject* object) { return Release<CObject>(__func__, object); }
+VORN_API int QVBool_Release(QVBool* boolean) { return Release<CBool>(__func__, boolean); }
+VORN_API int QVCommand_Release(QVCommand* command) { return Release<CCommand>(__func__, command); }
+VORN_API int QVProgram_Release(QVProgram* program) { return Release<CProgram>(__func__, program); }
 
 VORN_API QVProgram* QVObject_CastToProgram(QVObject* object) {
-  return object ? object->As<CProgram>() : nullptr;
+  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] { return AsClass<CProgram>(object); });
 }
 
 VORN_API QVBool* QVBool_Create(int value) {
-  CBool* boolean = new CBool(value != 0);
-  boolean->IncrementReferences();
-  return boolean;
+  return Api(__func__, static_cast<QVBool*>(nullptr), [&] {
+    CBool* boolean = new CBool(value != 0);
+    boolean->IncrementReferences();
+    return boolean;
+  });
 }
 
 VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
-  CProgram* program = new CProgram(mask);
-  program->IncrementReferences();
-  return program;
+  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] {
+    CProgram* program = new CProgram(mask);
+    program->IncrementReferences();
+    return program;
+  });
 }
 
 // Programs.
 
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
-  if (!program) return InvalidParameter();
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-  return program->Run(stage, nullptr);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p) return InvalidParameter();
+    QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
+    return p->Run(stage, nullptr);
+  });
 }
 
 VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
-  if (!program || !count) return InvalidParameter();
-  *count = program->GetCommandCount();
-  return 0;
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p || !count) return InvalidParameter();
+    *count = p->GetCommandCount();
+    return 0;
+  });
 }
 
 VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
-  if (!program || !path) return InvalidParameter();
-  CJsonLog log;
-  program->DumpLog(log);
-  return log.Save(path) ? 0 : kStatusJson;
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p || !path) return InvalidParameter();
+    CJsonLog log;
+    p->DumpLog(log);
+    return log.Save(path) ? 0 : kStatusJson;
+  });
 }
 
 VORN_API int QVProgram_SetInputHostPtr(QVProgram* program, int id, void* ptr) {
-  return BindHostPtr<CInputTensors>(program, id, ptr, "InputTensors not found");
+  return Api(__func__, kStatusInvalid,
+             [&] { return BindHostPtr<CInputTensors>(program, id, ptr, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetInputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return BindFd<CInputTensors>(program, id, fd, bProtected, "InputTensors not found");
+  return Api(__func__, kStatusInvalid,
+             [&] { return BindFd<CInputTensors>(program, id, fd, bProtected, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputHostPtr(QVProgram* program, int id, void* ptr) {
-  return BindHostPtr<COutputTensors>(program, id, ptr, "OutputTensors not found");
+  return Api(__func__, kStatusInvalid,
+             [&] { return BindHostPtr<COutputTensors>(program, id, ptr, "OutputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return BindFd<COutputTensors>(program, id, fd, bProtected, "OutputTensors not found");
+  return Api(__func__, kStatusInvalid,
+             [&] { return BindFd<COutputTensors>(program, id, fd, bProtected, "OutputTensors not found"); });
 }
 
 VORN_API QVCommand* QVProgram_GetDummyCommand(QVProgram* program) {
-  return FindFirst<CDummyCommand>(program);
+  return Api(__func__, static_cast<QVCommand*>(nullptr),
+             [&]() -> QVCommand* { return FindFirst<CDummyCommand>(AsClass<CProgram>(program)); });
 }
 
 VORN_API bool QVProgram_CheckInputTensors(QVProgram* program) {
-  return FindFirst<CInputTensors>(program) != nullptr;
+  return Api(__func__, false,
+             [&] { return FindFirst<CInputTensors>(AsClass<CProgram>(program)) != nullptr; });
 }
 
 VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition, int expected) {
-  if (!program || !condition) return InvalidParameter();
-  program->SetBooleanCondition(condition, expected != 0);
-  return 0;
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    CBool* c = AsClass<CBool>(condition);
+    if (!p || !c) return InvalidParameter();
+    p->SetBooleanCondition(c, expected != 0);
+    return 0;
+  });
 }
 
 VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
-  if (!program || !child) return InvalidParameter();
-  return program->AttachCommand(child);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    CProgram* c = AsClass<CProgram>(child);
+    if (!p || !c) return InvalidParameter();
+    return p->AttachCommand(c);
+  });
 }
 
 VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
-  if (!program || !child) return InvalidParameter();
-  return program->DetachCommand(child);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    CProgram* c = AsClass<CProgram>(child);
+    if (!p || !c) return InvalidParameter();
+    return p->DetachCommand(c);
+  });
 }
 
 VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
-  if (!program || !command) return InvalidParameter();
-  return program->DetachCommand(command);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    CCommand* c = AsClass<CCommand>(command);
+    if (!p || !c) return InvalidParameter();
+    return p->DetachCommand(c);
+  });
 }
 
 VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const void* src,
                                         size_t copyLength, size_t dstStride[4],
                                         size_t srcStride[4], size_t dimension[4]) {
-  if (!program || !dst || !src) return InvalidParameter();
-  CMemoryCopy* copy = new CMemoryCopy;
-  copy->Record(dst, src, copyLength, dstStride, srcStride, dimension);
-  return AttachNew(program, copy);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p || !dst || !src) return InvalidParameter();
+    CPointer<CMemoryCopy> copy(new CMemoryCopy);
+    copy->Record(dst, src, copyLength, dstStride, srcStride, dimension);
+    return AttachNew(p, copy.Get());
+  });
 }
 
 VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int value) {
-  if (!program || !boolean) return InvalidParameter();
-  return AttachNew(program, new CUpdateBool(boolean, value != 0));
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    CBool* b = AsClass<CBool>(boolean);
+    if (!p || !b) return InvalidParameter();
+    return AttachNew(p, new CUpdateBool(b, value != 0));
+  });
 }
 
 VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
-  if (!program) return InvalidParameter();
-  return AttachNew(program, new CDummyCommand);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p) return InvalidParameter();
+    return AttachNew(p, new CDummyCommand);
+  });
 }
 
 VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, size_t size) {
-  if (!program || !data || size == 0) return InvalidParameter();
-  CStaticData* staticData = new CStaticData;
-  staticData->Record(data, size);
-  return AttachNew(program, staticData);
+  return Api(__func__, kStatusInvalid, [&] {
+    CProgram* p = AsClass<CProgram>(program);
+    if (!p || !data || size == 0) return InvalidParameter();
+    CPointer<CStaticData> staticData(new CStaticData);
+    staticData->Record(data, size);
+    return AttachNew(p, staticData.Get());
+  });
 }
 
 VORN_API int QVProgram_AttachInputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                          const int* fd_ptr) {
-  return AddTensor<CInputTensors>(program, id, ptr, size, fd_ptr);
+  return Api(__func__, kStatusInvalid,
+             [&] { return AddTensor<CInputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
 VORN_API int QVProgram_AttachOutputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                           const int* fd_ptr) {
-  return AddTensor<COutputTensors>(program, id, ptr, size, fd_ptr);
+  return Api(__func__, kStatusInvalid,
+             [&] { return AddTensor<COutputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
 // Streams.
 
-VORN_API QVStream* QVStream_Create(void) { return new CStream; }
+VORN_API QVStream* QVStream_Create(void) {
+  return Api(__func__, static_cast<QVStream*>(nullptr), [] { return new CStream; });
+}
 
 VORN_API int QVStream_Release(QVStream* stream) {
-  if (!stream) return InvalidParameter();
-  delete stream;
-  return 0;
+  return Api(__func__, kStatusInvalid, [&] {
+    if (!stream) return InvalidParameter();
+    delete stream;
+    return 0;
+  });
 }
 
 VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
-  if (!stream || !object) return InvalidParameter();
-  return stream->Insert(object) ? 0 : kStatusStream;
+  return Api(__func__, kStatusInvalid, [&] {
+    CObject* o = AsClass<CObject>(object);
+    if (!stream || !o) return InvalidParameter();
+    return stream->Insert(o) ? 0 : kStatusStream;
+  });
 }
 
 VORN_API int QVStream_LoadByFile(QVStream* stream, const char* path) {
-  if (!stream || !path) return InvalidParameter();
-  return stream->Load(path) ? 0 : kStatusStream;
+  return Api(__func__, kStatusInvalid, [&] {
+    if (!stream || !path) return InvalidParameter();
+    return stream->Load(path) ? 0 : kStatusStream;
+  });
 }
 
 VORN_API int QVStream_SaveToFile(QVStream* stream, const char* path) {
-  if (!stream || !path) return InvalidParameter();
-  return stream->Save(path) ? 0 : kStatusStream;
+  return Api(__func__, kStatusInvalid, [&] {
+    if (!stream || !path) return InvalidParameter();
+    return stream->Save(path) ? 0 : kStatusStream;
+  });
 }
 
 VORN_API int QVStream_LoadByBuffer(QVStream* stream, const char* data, int length) {
-  if (!stream || !data || length == 0) return InvalidParameter();
-  return stream->Load(data, length, 0) ? 0 : kStatusStream;
+  return Api(__func__, kStatusInvalid, [&] {
+    if (!stream || !data || length == 0) return InvalidParameter();
+    return stream->Load(data, length, 0) ? 0 : kStatusStream;
+  });
 }
 
 VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
-  if (!stream || !data || !size) return InvalidParameter();
-  char* body = nullptr;
-  int bytes = 0;
-  if (!stream->Save(body, bytes)) return kStatusStream;
-  // A C caller frees the buffer with free().
-  char* out = static_cast<char*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
-  if (out && bytes > 0) std::memcpy(out, body, static_cast<size_t>(bytes));
-  delete[] body;
-  if (!out) return kStatusStream;
-  *data = out;
-  *size = bytes;
-  return 0;
+  return Api(__func__, kStatusInvalid, [&] {
+    if (!stream || !data || !size) return InvalidParameter();
+    char* body = nullptr;
+    int bytes = 0;
+    if (!stream->Save(body, bytes)) return kStatusStream;
+    // A C caller frees the buffer with free().
+    char* out = static_cast<char*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
+    if (out && bytes > 0) std::memcpy(out, body, static_cast<size_t>(bytes));
+    delete[] body;
+    if (!out) return kStatusStream;
+    *data = out;
+    *size = bytes;
+    return 0;
+  });
 }
 
-VORN_API int QVStream_GetObjectCount(QVStream* stream) { return stream ? stream->GetObjectCount() : 0; }
+VORN_API int QVStream_GetObjectCount(QVStream* stream) {
+  return Api(__func__, 0, [&] { return stream ? stream->GetObjectCount() : 0; });
+}
 
 VORN_API QVObject* QVStream_GetObjectOwnership(QVStream* stream, int index) {
-  CObject* object = stream ? stream->GetObjectAt(index) : nullptr;
-  if (!object) return nullptr;
-  object->IncrementReferences();
-  stream->Remove(object);
-  return object;
+  return Api(__func__, static_cast<QVObject*>(nullptr), [&]() -> QVObject* {
+    CObject* object = stream ? stream->GetObjectAt(index) : nullptr;
+    if (!object) return nullptr;
+    object->IncrementReferences();
+    stream->Remove(object);
+    return object;
+  });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CBoundary.h"
 #include "Log.h"
 #include "Program.h"
 
@@ -31,72 +32,81 @@ bool Mismatch(float r, float g) {
 
 extern "C" {
 
-VORN_API int QVUtils_DumpCLProgramSources(QVProgram* program, const char* name, const char* prefix) {
-  if (!program || !name || !prefix) return InvalidParameter();
-  const std::string base = std::string(prefix) + name;
-  std::vector<QV::CObject*> all;
-  program->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
-  std::vector<QV::CPointer<QV::CObject>> found;
-  for (QV::CObject* object : all)
-    if (dynamic_cast<QV::CProgramSources*>(object)) found.emplace_back(object);
-  QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateProgramWithSource count = %d", static_cast<int>(found.size()));
-  for (const QV::CPointer<QV::CObject>& object : found) {
-    const auto* sources = dynamic_cast<const QV::CProgramSources*>(object.Get());
-    char handle[32];
-    std::snprintf(handle, sizeof(handle), "%p.cl", sources->GetRecordedProgram());
-    const std::string path = base + handle;
-    QV_LOG(QV_LEVEL_INFO, nullptr, "QVDumpCLProgramSources - %s", path.c_str());
-    FILE* file = std::fopen(path.c_str(), "wt");
-    if (!file) continue;
-    for (const std::string& source : sources->GetSources()) std::fputs(source.c_str(), file);
-    std::fclose(file);
-  }
-  return 0;
+VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, const char* prefix) {
+  return QV::Guarded(__func__, 17, 17, [&] {
+    QV::CProgram* program = QV::AsClass<QV::CProgram>(object);
+    if (!program || !name || !prefix) return InvalidParameter();
+    const std::string base = std::string(prefix) + name;
+    std::vector<QV::CObject*> all;
+    program->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
+    std::vector<QV::CPointer<QV::CObject>> found;
+    for (QV::CObject* object : all)
+      if (dynamic_cast<QV::CProgramSources*>(object)) found.emplace_back(object);
+    QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateProgramWithSource count = %d", static_cast<int>(found.size()));
+    for (const QV::CPointer<QV::CObject>& object : found) {
+      const auto* sources = dynamic_cast<const QV::CProgramSources*>(object.Get());
+      char handle[32];
+      std::snprintf(handle, sizeof(handle), "%p.cl", sources->GetRecordedProgram());
+      const std::string path = base + handle;
+      QV_LOG(QV_LEVEL_INFO, nullptr, "QVDumpCLProgramSources - %s", path.c_str());
+      FILE* file = std::fopen(path.c_str(), "wt");
+      if (!file) continue;
+      for (const std::string& source : sources->GetSources()) std::fputs(source.c_str(), file);
+      std::fclose(file);
+    }
+    return 0;
+  });
 }
 
-VORN_API int QVUtils_MoveCommandsFrom(QVProgram* destination, QVProgram* source, QVCommand* stop) {
-  if (!destination || !source) return InvalidParameter();
-  const int n = source->GetCommandCount();
-  int status = 0;
-  for (int i = 0; i < n; ++i) {
-    QV::CPointer<QV::CCommand> command = source->GetCommand(i);
-    if (!command) continue;
-    if (command.Get() == stop) break;
-    source->DetachCommandAt(i);
-    // A program that holds destination cannot move into it: it goes back
-    // into its slot, the others still move, and the call reports 17.
-    if (int refused = destination->AttachCommand(command.Get())) {
-      source->SetCommand(i, command.Get());
-      status = refused;
+VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand* stop) {
+  return QV::Guarded(__func__, 17, 17, [&] {
+    QV::CProgram* destination = QV::AsClass<QV::CProgram>(to);
+    QV::CProgram* source = QV::AsClass<QV::CProgram>(from);
+    if (!destination || !source) return InvalidParameter();
+    const int n = source->GetCommandCount();
+    int status = 0;
+    for (int i = 0; i < n; ++i) {
+      QV::CPointer<QV::CCommand> command = source->GetCommand(i);
+      if (!command) continue;
+      if (command.Get() == stop) break;
+      source->DetachCommandAt(i);
+      // A program that holds destination cannot move into it: it goes back
+      // into its slot, the others still move, and the call reports 17.
+      if (int refused = destination->AttachCommand(command.Get())) {
+        source->SetCommand(i, command.Get());
+        status = refused;
+      }
     }
-  }
-  return status;
+    return status;
+  });
 }
 
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {
-  if (!result || !golden || bytes == 0) return InvalidParameter();
-  const size_t n = bytes / sizeof(float);
-  if (n == 0) {
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Compare size is zero!!");
-    return 30;
-  }
-  int mismatches = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const float r = result[i];
-    const float g = golden[i];
-    if (i < static_cast<size_t>(kShownValues)) {
-      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Result %d = %f", static_cast<int>(i), static_cast<double>(r));
-      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
+  return QV::Guarded(__func__, 17, 17, [&] {
+    if (!result || !golden || bytes == 0) return InvalidParameter();
+    const size_t n = bytes / sizeof(float);
+    if (n == 0) {
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Compare size is zero!!");
+      return 30;
     }
-    if (!Mismatch(r, g)) continue;
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result %d = %f", static_cast<int>(i), static_cast<double>(r));
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
-    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is not matched to golden value");
-    if (++mismatches > kAllowedMismatches) break;
-  }
-  if (mismatches > 0) return 30;
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is matched!!");
-  return 0;
+    int mismatches = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const float r = result[i];
+      const float g = golden[i];
+      if (i < static_cast<size_t>(kShownValues)) {
+        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Result %d = %f", static_cast<int>(i), static_cast<double>(r));
+        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Check Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
+      }
+      if (!Mismatch(r, g)) continue;
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result %d = %f", static_cast<int>(i), static_cast<double>(r));
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Golden %d = %f", static_cast<int>(i), static_cast<double>(g));
+      QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is not matched to golden value");
+      if (++mismatches > kAllowedMismatches) break;
+    }
+    if (mismatches > 0) return 30;
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is matched!!");
+    return 0;
+  });
 }
 
 }  // extern "C"

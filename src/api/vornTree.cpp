@@ -74,6 +74,7 @@ VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
 VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
   VORN_API_TRACE();
   if (!program || !command) return VornInvalidParameter();
+  if (!QV::AsClass<QV::CCommand>(command)) return VornInvalidParameter();
   CProgram* p = VornAsProgram(program);
   return p ? p->AttachCommand(command) : 19;
 }

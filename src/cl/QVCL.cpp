@@ -60,9 +60,10 @@ bool Fits<CCLEnqueueNDRangeKernel>(cl_command_queue, cl_kernel, cl_uint work_dim
 // reference). Counts the caller gives may ask for more memory than there is:
 // then nothing is attached and 17 is returned.
 template <class C, class... A>
-int AttachCL(const char* function, CProgram* program, A... args) {
+int AttachCL(const char* function, QVProgram* object, A... args) {
   return Guarded(function, kStatusInvalid, kStatusInvalid, [&] {
     QV_TRACE("Attach", "%s", function);
+    CProgram* program = AsClass<CProgram>(object);
     if (!program) return kStatusInvalid;
     if (!Fits<C>(args...)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
@@ -90,6 +91,39 @@ bool ReplaceInParent(CCLCreateProgramWithSource* source, CCLCreateProgramWithBin
   }
   parent->SetCommand(index, binary);  // the returned source reference is dropped here
   return true;
+}
+
+// Replaces every source program of the tree by its built binaries.
+int ReplaceWithBinaries(QVProgram* object) {
+  QV_TRACE("Api", "QVProgram_ReplaceWithCLCreateProgramWithBinary");
+  CProgram* program = AsClass<CProgram>(object);
+  if (!program) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+    return kStatusInvalid;
+  }
+  std::vector<CObject*> found;
+  program->GetAllObjectsByNameRTTI(found, nullptr, &CCLCreateProgramWithSource::ms_kRTTI, false);
+  // Held so that a source command outlives its replacement in the tree.
+  std::vector<CPointer<CCLCreateProgramWithSource>> sources;
+  for (CObject* object : found) sources.emplace_back(static_cast<CCLCreateProgramWithSource*>(object));
+  QV_LOG(QV_LEVEL_DEBUG, nullptr, "CLCreateProgramWithSource node count(%d)",
+         static_cast<int>(sources.size()));
+  if (sources.empty()) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CLCreateProgramWithSource is not found");
+    return kStatusNotFound;
+  }
+  for (size_t n = 0; n < sources.size(); ++n) {
+    const int i = static_cast<int>(n);
+    CPointer<CCLCreateProgramWithBinary> binary(new CCLCreateProgramWithBinary);
+    int status = sources[n]->UpdateCLCreateProgramWithBinary(binary);
+    if (status != 0) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "Update CLCreateProgramWithBinary (No. %d) is fail(%d)", i,
+             status);
+      continue;
+    }
+    ReplaceInParent(sources[n], binary, i);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -213,44 +247,21 @@ VORN_QVCL_ATTACH_CALLS(VORN_QVCL_DEFINE_ATTACH)
 #undef VORN_QVCL_DEFINE_ATTACH
 
 VORN_API cl_context QVProgram_GetCLContext(QVProgram* program) {
-  CCLCreateContext* command = FindFirst<CCLCreateContext>(program);
-  return command ? command->GetContext() : nullptr;
+  return Guarded(__func__, cl_context{}, cl_context{}, [&]() -> cl_context {
+    CCLCreateContext* command = FindFirst<CCLCreateContext>(AsClass<CProgram>(program));
+    return command ? command->GetContext() : nullptr;
+  });
 }
 
 VORN_API cl_command_queue QVProgram_GetCLCommandQueue(QVProgram* program) {
-  CCLCreateCommandQueue* command = FindFirst<CCLCreateCommandQueue>(program);
-  return command ? command->GetCommandQueue() : nullptr;
+  return Guarded(__func__, cl_command_queue{}, cl_command_queue{}, [&]() -> cl_command_queue {
+    CCLCreateCommandQueue* command = FindFirst<CCLCreateCommandQueue>(AsClass<CProgram>(program));
+    return command ? command->GetCommandQueue() : nullptr;
+  });
 }
 
-VORN_API int QVProgram_ReplaceWithCLCreateProgramWithBinary(QVProgram* program) {
-  QV_TRACE("Api", "QVProgram_ReplaceWithCLCreateProgramWithBinary");
-  if (!program) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return kStatusInvalid;
-  }
-  std::vector<CObject*> found;
-  program->GetAllObjectsByNameRTTI(found, nullptr, &CCLCreateProgramWithSource::ms_kRTTI, false);
-  // Held so that a source command outlives its replacement in the tree.
-  std::vector<CPointer<CCLCreateProgramWithSource>> sources;
-  for (CObject* object : found) sources.emplace_back(static_cast<CCLCreateProgramWithSource*>(object));
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "CLCreateProgramWithSource node count(%d)",
-         static_cast<int>(sources.size()));
-  if (sources.empty()) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CLCreateProgramWithSource is not found");
-    return kStatusNotFound;
-  }
-  for (size_t n = 0; n < sources.size(); ++n) {
-    const int i = static_cast<int>(n);
-    CPointer<CCLCreateProgramWithBinary> binary(new CCLCreateProgramWithBinary);
-    int status = sources[n]->UpdateCLCreateProgramWithBinary(binary);
-    if (status != 0) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "Update CLCreateProgramWithBinary (No. %d) is fail(%d)", i,
-             status);
-      continue;
-    }
-    ReplaceInParent(sources[n], binary, i);
-  }
-  return 0;
+VORN_API int QVProgram_ReplaceWithCLCreateProgramWithBinary(QVProgram* object) {
+  return Guarded(__func__, kStatusInvalid, kStatusInvalid, [&] { return ReplaceWithBinaries(object); });
 }
 
 }  // extern "C"

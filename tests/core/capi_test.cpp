@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,28 @@ class CoreCApi : public ::testing::Test {
   }
   QVProgram* m_pkProgram = QVProgram_Create(QV_PROGRAM_ANY);
 };
+
+// Copies of a caller-sized block (static data, and input tensors in
+// bit-true mode) that cannot be allocated give 17 and "out of memory".
+TEST_F(CoreCApi, UncopyableSizesGive17AndOutOfMemory) {
+  char byte = 0;
+  const std::vector<std::pair<const char*, std::function<int()>>> cases = {
+      {"AttachStaticData", [&] { return QVProgram_AttachStaticData(m_pkProgram, &byte, SIZE_MAX); }},
+      {"AttachInputTensor, bit-true",
+       [&] { return QVProgram_AttachInputTensor(m_pkProgram, 1, &byte, SIZE_MAX, nullptr); }},
+  };
+  ASSERT_EQ(0, QVConfig_DebugBitTrue(true));
+  for (const auto& c : cases) {
+    int status = 0;
+    std::vector<CLogEntry> lines = Capture([&] { status = c.second(); });
+    EXPECT_EQ(17, status) << c.first;
+    EXPECT_EQ(1, Count(lines, LOG_ERROR, "out of memory")) << c.first;
+    int slots = -1;
+    EXPECT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &slots));
+    EXPECT_EQ(0, slots) << c.first;
+  }
+  QVConfig_DebugBitTrue(false);
+}
 
 TEST_F(CoreCApi, InvalidArgumentsReturn17WithOneUntaggedErrorAndChangeNothing) {
   QVBool* boolean = QVBool_Create(0);
