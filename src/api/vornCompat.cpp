@@ -44,30 +44,31 @@ int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const Version
 }  // namespace
 
 extern "C" VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVProgram* program) {
-  VORN_API_TRACE();
-  QV::CProgram* kProgram = nullptr;
-  if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+  return QV::VornApi(__func__, [&]() -> int {
+    QV::CProgram* kProgram = nullptr;
+    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
 
-  std::vector<QV::CObject*> found;
-  kProgram->GetAllObjectsByNameRTTI(found, nullptr, &QV::CCLCreateContext::ms_kRTTI, false);
-  // Held for the length of the check.
-  std::vector<QV::CPointer<QV::CCLCreateContext>> contexts;
-  for (QV::CObject* object : found) contexts.emplace_back(static_cast<QV::CCLCreateContext*>(object));
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateContext node count(%d)", static_cast<int>(contexts.size()));
-  if (contexts.empty()) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateContext is not found");
-    return 26;
-  }
-
-  QV::CLUtils utils;
-  for (const QV::CPointer<QV::CCLCreateContext>& context : contexts) {
-    VersionMap recorded = context->GetDeviceVersion();
-    VersionMap current;
-    if (int status = utils.GetOpenCLDeviceInfo(current)) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "Current OpenCL device info is not found(%d)", status);
-      return status;
+    std::vector<QV::CObject*> found;
+    kProgram->GetAllObjectsByNameRTTI(found, nullptr, &QV::CCLCreateContext::ms_kRTTI, false);
+    // Held for the length of the check.
+    std::vector<QV::CPointer<QV::CCLCreateContext>> contexts;
+    for (QV::CObject* object : found) contexts.emplace_back(static_cast<QV::CCLCreateContext*>(object));
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateContext node count(%d)", static_cast<int>(contexts.size()));
+    if (contexts.empty()) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateContext is not found");
+      return 26;
     }
-    if (int status = CompareDevices(utils, recorded, current)) return status;
-  }
-  return 0;
+
+    QV::CLUtils utils;
+    for (const QV::CPointer<QV::CCLCreateContext>& context : contexts) {
+      VersionMap recorded = context->GetDeviceVersion();
+      VersionMap current;
+      if (int status = utils.GetOpenCLDeviceInfo(current)) {
+        QV_LOG(QV_LEVEL_ERROR2, nullptr, "Current OpenCL device info is not found(%d)", status);
+        return status;
+      }
+      if (int status = CompareDevices(utils, recorded, current)) return status;
+    }
+    return 0;
+  });
 }

@@ -87,140 +87,151 @@ void DropTreeNodes(TreeNodes& nodes, bool dropReferences) {
 extern "C" {
 
 VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out) {
-  VORN_API_TRACE();
-  if (!out) return VornInvalidParameter();
-  QV::CScopeLock lock;
-  *out = nullptr;
-  if (_ghVornH.isFull()) return 2;
-  *out = _ghVornH.createHandleSet();
-  return *out ? 0 : 2;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!out) return VornInvalidParameter();
+    QV::CScopeLock lock;
+    *out = nullptr;
+    if (_ghVornH.isFull()) return 2;
+    *out = _ghVornH.createHandleSet();
+    return *out ? 0 : 2;
+  });
 }
 
 VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle) {
-  VORN_API_TRACE();
-  TreeNodes nodes;
-  CCaches caches;
-  {
-    QV::CScopeLock lock;
-    if (int status = VornCheckHandle(handle)) return status;
-    nodes.swap(handle->treeNodes);
-    caches.TakeFrom(handle);
-    _ghVornH.deleteHandleSet(handle);
-  }
-  DropTreeNodes(nodes, true);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    TreeNodes nodes;
+    CCaches caches;
+    {
+      QV::CScopeLock lock;
+      if (int status = VornCheckHandle(handle)) return status;
+      nodes.swap(handle->treeNodes);
+      caches.TakeFrom(handle);
+      _ghVornH.deleteHandleSet(handle);
+    }
+    DropTreeNodes(nodes, true);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
-  VORN_API_TRACE();
-  CProgram* p = nullptr;
-  if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
-  // The handle would drop the one reference it takes over once per tree node.
-  for (const auto& node : handle->treeNodes)
-    if (node.first == p) return VornInvalidParameter();
-  handle->treeNodes.emplace_back(p, nullptr);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    CProgram* p = nullptr;
+    if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
+    // The handle would drop the one reference it takes over once per tree node.
+    for (const auto& node : handle->treeNodes)
+      if (node.first == p) return VornInvalidParameter();
+    handle->treeNodes.emplace_back(p, nullptr);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
-  VORN_API_TRACE();
-  CProgram* p = nullptr;
-  if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
-  TreeNodes removed;
-  CCaches caches;
-  {
-    QV::CScopeLock lock;
-    if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
-    auto& nodes = handle->treeNodes;
-    auto first = std::stable_partition(nodes.begin(), nodes.end(),
-                                       [p](const Vorn_Handle_s::TreeNode& node) { return node.first != p; });
-    removed.assign(std::make_move_iterator(first), std::make_move_iterator(nodes.end()));
-    nodes.erase(first, nodes.end());
-    caches.TakeFrom(handle);
-  }
-  DropTreeNodes(removed, false);  // the references go back to the caller
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    CProgram* p = nullptr;
+    if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
+    TreeNodes removed;
+    CCaches caches;
+    {
+      QV::CScopeLock lock;
+      if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
+      auto& nodes = handle->treeNodes;
+      auto first = std::stable_partition(nodes.begin(), nodes.end(),
+                                         [p](const Vorn_Handle_s::TreeNode& node) { return node.first != p; });
+      removed.assign(std::make_move_iterator(first), std::make_move_iterator(nodes.end()));
+      nodes.erase(first, nodes.end());
+      caches.TakeFrom(handle);
+    }
+    DropTreeNodes(removed, false);  // the references go back to the caller
+    return 0;
+  });
 }
 
 VORN_API int Vorn_GetTreeNodeCount(Vorn_Handle_s* handle, int* count) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!count) return VornInvalidParameter();
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;
-  *count = static_cast<int>(handle->treeNodes.size());
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!count) return VornInvalidParameter();
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    *count = static_cast<int>(handle->treeNodes.size());
+    return 0;
+  });
 }
 
 VORN_API int Vorn_GetTreeNode(Vorn_Handle_s* handle, uint32_t index, QVObject** out) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!out) return VornInvalidParameter();
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;
-  if (index >= handle->treeNodes.size()) return 17;
-  *out = handle->treeNodes[index].first;
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!out) return VornInvalidParameter();
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    if (index >= handle->treeNodes.size()) return 17;
+    *out = handle->treeNodes[index].first;
+    return 0;
+  });
 }
 
 VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!path) return VornInvalidParameter();
-  Objects objects;
-  if (int status = TakeTreeNodes(handle, objects)) return status;
-  QV::CStream stream;
-  FillStream(stream, objects);
-  return stream.Save(path) ? 0 : 16;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!path) return VornInvalidParameter();
+    Objects objects;
+    if (int status = TakeTreeNodes(handle, objects)) return status;
+    QV::CStream stream;
+    FillStream(stream, objects);
+    return stream.Save(path) ? 0 : 16;
+  });
 }
 
 VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!size) return VornInvalidParameter();
-  Objects objects;
-  if (int status = TakeTreeNodes(handle, objects)) return status;
-  QV::CStream stream;
-  bool complete = FillStream(stream, objects);
-  *size = stream.Size();
-  return complete && *size > 0 ? 0 : 16;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!size) return VornInvalidParameter();
+    Objects objects;
+    if (int status = TakeTreeNodes(handle, objects)) return status;
+    QV::CStream stream;
+    bool complete = FillStream(stream, objects);
+    *size = stream.Size();
+    return complete && *size > 0 ? 0 : 16;
+  });
 }
 
 VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!data || size <= 0) return VornInvalidParameter();
-  Objects objects;
-  if (int status = TakeTreeNodes(handle, objects)) return status;
-  QV::CStream stream;
-  FillStream(stream, objects);
-  return stream.SaveToBuffer(data, size) ? 0 : 16;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!data || size <= 0) return VornInvalidParameter();
+    Objects objects;
+    if (int status = TakeTreeNodes(handle, objects)) return status;
+    QV::CStream stream;
+    FillStream(stream, objects);
+    return stream.SaveToBuffer(data, size) ? 0 : 16;
+  });
 }
 
 // Loads outside the scope lock, then appends under it to the handle as it is
 // then: a handle released meanwhile gets nothing (18).
 VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!path) return VornInvalidParameter();
-  QV::CStream stream;
-  if (!stream.Load(path)) return 16;
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;
-  return AppendLoaded(handle, stream);
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!path) return VornInvalidParameter();
+    QV::CStream stream;
+    if (!stream.Load(path)) return 16;
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    return AppendLoaded(handle, stream);
+  });
 }
 
 VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int length) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!data || length <= 0) return VornInvalidParameter();
-  QV::CStream stream;
-  if (!stream.Load(data, length, 0)) return 16;
-  QV::CScopeLock lock;
-  if (int status = VornCheckHandle(handle)) return status;
-  return AppendLoaded(handle, stream);
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!data || length <= 0) return VornInvalidParameter();
+    QV::CStream stream;
+    if (!stream.Load(data, length, 0)) return 16;
+    QV::CScopeLock lock;
+    if (int status = VornCheckHandle(handle)) return status;
+    return AppendLoaded(handle, stream);
+  });
 }
 
 }  // extern "C"

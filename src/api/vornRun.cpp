@@ -134,134 +134,144 @@ int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Listed listed,
 extern "C" {
 
 VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index, void* ptr) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (type > 2 || !ptr) return VornInvalidParameter();
-  QV::CProgram* kProgram = VornAsProgram(program);
-  if (!kProgram) return 19;
-  return BindTensor(handle, kProgram, type, index, true,
-                    [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (type > 2 || !ptr) return VornInvalidParameter();
+    QV::CProgram* kProgram = VornAsProgram(program);
+    if (!kProgram) return 19;
+    return BindTensor(handle, kProgram, type, index, true,
+                      [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
+  });
 }
 
 VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int index, int fd,
                         bool bProtected) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (type > 2 || fd < 0) return VornInvalidParameter();
-  QV::CProgram* kProgram = VornAsProgram(program);
-  if (!kProgram) return 19;
-  if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
-  if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
-  return BindTensor(handle, kProgram, type, index, false,
-                    [fd, bProtected](QV::CDynamicData* data) { data->SetFd(fd, bProtected); });
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (type > 2 || fd < 0) return VornInvalidParameter();
+    QV::CProgram* kProgram = VornAsProgram(program);
+    if (!kProgram) return 19;
+    if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
+    if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
+    return BindTensor(handle, kProgram, type, index, false,
+                      [fd, bProtected](QV::CDynamicData* data) { data->SetFd(fd, bProtected); });
+  });
 }
 
 VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program) {
-  VORN_API_TRACE();
-  QV::CProgram* kProgram = nullptr;
-  if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-  QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-  if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
-  // Held for the run: a release or removal meanwhile leaves both to be let
-  // go of when the run ends, the context first.
-  QV::CPointer<QV::CProgram> held;
-  QV::CContextRef context;
-  {
-    QV::CScopeLock lock;
-    if (int status = VornCheckHandle(handle)) return status;
-    for (auto& node : handle->treeNodes) {
-      if (node.first != kProgram) continue;
-      held = kProgram;
-      context = ContextOf(node);
-      break;
+  return QV::VornApi(__func__, [&]() -> int {
+    QV::CProgram* kProgram = nullptr;
+    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+    QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
+    if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
+    // Held for the run: a release or removal meanwhile leaves both to be let
+    // go of when the run ends, the context first.
+    QV::CPointer<QV::CProgram> held;
+    QV::CContextRef context;
+    {
+      QV::CScopeLock lock;
+      if (int status = VornCheckHandle(handle)) return status;
+      for (auto& node : handle->treeNodes) {
+        if (node.first != kProgram) continue;
+        held = kProgram;
+        context = ContextOf(node);
+        break;
+      }
     }
-  }
-  if (!held) return 16;
-  std::lock_guard<std::recursive_mutex> run(handle->runLock);
-  int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
-  // No work of a failed run is still reading the bound memory on return.
-  if (status != 0) QV::FinishLiveQueues(context.Get());
-  return status;
+    if (!held) return 16;
+    std::lock_guard<std::recursive_mutex> run(handle->runLock);
+    int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
+    // No work of a failed run is still reading the bound memory on return.
+    if (status != 0) QV::FinishLiveQueues(context.Get());
+    return status;
+  });
 }
 
 VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
-  VORN_API_TRACE();
-  QV::CProgram* kProgram = nullptr;
-  if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-  QV::CPointer<QV::CProgram> held(kProgram);
-  std::lock_guard<std::recursive_mutex> run(handle->runLock);
-  std::vector<QV::CObject*> programs;
-  kProgram->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
-  for (QV::CObject* object : programs) static_cast<QV::CProgram*>(object)->ResetUpdateBoolean();
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    QV::CProgram* kProgram = nullptr;
+    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+    QV::CPointer<QV::CProgram> held(kProgram);
+    std::lock_guard<std::recursive_mutex> run(handle->runLock);
+    std::vector<QV::CObject*> programs;
+    kProgram->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
+    for (QV::CObject* object : programs) static_cast<QV::CProgram*>(object)->ResetUpdateBoolean();
+    return 0;
+  });
 }
 
 VORN_API int Vorn_GetEnable(bool* enable) {
-  VORN_API_TRACE();
-  if (!enable) return VornInvalidParameter();
-  *enable = QV::CConfig::GetInstance().m_bRecordEnable;
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!enable) return VornInvalidParameter();
+    *enable = QV::CConfig::GetInstance().m_bRecordEnable;
+    return 0;
+  });
 }
 
 VORN_API int Vorn_SetEnable(bool enable) {
-  VORN_API_TRACE();
-  QV::CConfig::GetInstance().m_bRecordEnable = enable;
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    QV::CConfig::GetInstance().m_bRecordEnable = enable;
+    return 0;
+  });
 }
 
 VORN_API int Vorn_SetDebugLevel(int level) {
-  VORN_API_TRACE();
-  // Levels 0 to 5 give the masks 0x1 to 0x3f.
-  if (level < 0 || level > 5) return VornInvalidParameter();
-  QVDebug_SetLevel((2UL << level) - 1);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    // Levels 0 to 5 give the masks 0x1 to 0x3f.
+    if (level < 0 || level > 5) return VornInvalidParameter();
+    QVDebug_SetLevel((2UL << level) - 1);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_SetControl(Vorn_Handle_s* /*unused*/, uint32_t bit, int flag) {
-  VORN_API_TRACE();
-  const uint32_t mask = 1u << (bit % 32);
-  std::atomic<uint32_t>& word = QV::CConfig::GetInstance().m_uiControl;
-  uint32_t now = flag ? (word.fetch_or(mask) | mask) : (word.fetch_and(~mask) & ~mask);
-  QV_LOG(QV_LEVEL_DEBUG, nullptr, "Set control (0x%x), flags(%u), BIT(flags)(%u)", now, bit, mask);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    const uint32_t mask = 1u << (bit % 32);
+    std::atomic<uint32_t>& word = QV::CConfig::GetInstance().m_uiControl;
+    uint32_t now = flag ? (word.fetch_or(mask) | mask) : (word.fetch_and(~mask) & ~mask);
+    QV_LOG(QV_LEVEL_DEBUG, nullptr, "Set control (0x%x), flags(%u), BIT(flags)(%u)", now, bit, mask);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t* properties, int count,
                                            QVProgram* program) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!properties || count <= 0) return VornInvalidParameter();
-  static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
-  const long* values = reinterpret_cast<const long*>(properties);
-  return ConfigureTreeNodes(
-      handle, program, [](int) {},
-      [values, count](int i, QV::CContextLocal* context) {
-        context->SetCLContextExtendedProp(values, count);
-        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetCLContextExtendedProp: i(%d), pkContext(%p)", i,
-               static_cast<void*>(context));
-      });
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    if (!properties || count <= 0) return VornInvalidParameter();
+    static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
+    const long* values = reinterpret_cast<const long*>(properties);
+    return ConfigureTreeNodes(
+        handle, program, [](int) {},
+        [values, count](int i, QV::CContextLocal* context) {
+          context->SetCLContextExtendedProp(values, count);
+          QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetCLContextExtendedProp: i(%d), pkContext(%p)", i,
+                 static_cast<void*>(context));
+        });
+  });
 }
 
 VORN_API int Vorn_SetFunc4Fd(Vorn_Handle_s* handle, Vorn_AllocFdFunc alloc, Vorn_IsProtectedFdFunc isProtected,
                              Vorn_FreeFdFunc release, void* user, QVProgram* program) {
-  VORN_API_TRACE();
-  if (int status = VornCheckHandle(handle)) return status;
-  QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-  QV::CFunc4Fd callbacks;
-  if (alloc) callbacks.alloc_func = alloc;
-  if (isProtected) callbacks.is_protected_func = isProtected;
-  if (release) callbacks.free_func = release;
-  callbacks.user = user;
-  return ConfigureTreeNodes(
-      handle, program,
-      [program](int size) {
-        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)", size,
-               static_cast<void*>(program));
-      },
-      [&callbacks](int i, QV::CContextLocal* context) {
-        context->SetFunc4Fd(callbacks);
-        QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd: i(%d), pkContext(%p)", i, static_cast<void*>(context));
-      });
+  return QV::VornApi(__func__, [&]() -> int {
+    if (int status = VornCheckHandle(handle)) return status;
+    QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
+    QV::CFunc4Fd callbacks;
+    if (alloc) callbacks.alloc_func = alloc;
+    if (isProtected) callbacks.is_protected_func = isProtected;
+    if (release) callbacks.free_func = release;
+    callbacks.user = user;
+    return ConfigureTreeNodes(
+        handle, program,
+        [program](int size) {
+          QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd kProgramList size(%d), pkProgram(%p)", size,
+                 static_cast<void*>(program));
+        },
+        [&callbacks](int i, QV::CContextLocal* context) {
+          context->SetFunc4Fd(callbacks);
+          QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFunc4Fd: i(%d), pkContext(%p)", i, static_cast<void*>(context));
+        });
+  });
 }
 
 }  // extern "C"

@@ -1,16 +1,25 @@
-// Checks shared by the handle API functions, in the order they run: the
-// handle, the arguments, the class.
+// The C-boundary guard of the handle API functions, and the checks they
+// share, in the order they run: the handle, the arguments, the class.
 #ifndef VORN_API_VORNRUN_H
 #define VORN_API_VORNRUN_H
 
+#include "CBoundary.h"
 #include "Log.h"
 #include "vorn/QVTypes.h"
 #include "vorn/vorn.h"
 
-// Every handle API function first logs its own name.
-#define VORN_API_TRACE() QV_TRACE("Api", "%s", __func__)
-
 namespace QV {
+
+// The body of every handle API function: its name logged first, then body()
+// behind the C-boundary guard. Out of memory and any other exception give
+// 17, the family's invalid-argument status.
+template <class F>
+int VornApi(const char* function, F&& body) noexcept {
+  return Guarded(function, 17, 17, [function, &body]() -> int {
+    QV_TRACE("Api", "%s", function);
+    return body();
+  });
+}
 
 // 0 for a handle in use, else 18.
 int VornCheckHandle(Vorn_Handle_s* handle);

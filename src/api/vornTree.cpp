@@ -55,115 +55,127 @@ int AttachCondition(CProgram* program) {
 extern "C" {
 
 VORN_API int Vorn_TreeNodeCreate(int type, QVProgram** out) {
-  VORN_API_TRACE();
-  if (!out) return VornInvalidParameter();
-  *out = new CProgram(static_cast<QVProgramType>(type));
-  (*out)->IncrementReferences();
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!out) return VornInvalidParameter();
+    *out = new CProgram(static_cast<QVProgramType>(type));
+    (*out)->IncrementReferences();
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
-  VORN_API_TRACE();
-  if (!program) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  p->DecrementReferences();
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    p->DecrementReferences();
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
-  VORN_API_TRACE();
-  if (!program || !command) return VornInvalidParameter();
-  if (!QV::AsClass<QV::CCommand>(command)) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  return p ? p->AttachCommand(command) : 19;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || !command) return VornInvalidParameter();
+    if (!QV::AsClass<QV::CCommand>(command)) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    return p ? p->AttachCommand(command) : 19;
+  });
 }
 
 VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
-  VORN_API_TRACE();
-  if (!program || !command) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  return p ? p->DetachCommand(command) : 19;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || !command) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    return p ? p->DetachCommand(command) : 19;
+  });
 }
 
 VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t id, void* ptr,
                                         size_t size) {
-  VORN_API_TRACE();
-  if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
-    return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
-  if (type == E_VORN_HOST_SOURCE_OUTPUT)
-    return AddTensorRecord<QV::COutputTensors>(p, id, ptr, size);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
+      return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
+    if (type == E_VORN_HOST_SOURCE_OUTPUT)
+      return AddTensorRecord<QV::COutputTensors>(p, id, ptr, size);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_t size) {
-  VORN_API_TRACE();
-  if (!program || !data || size == 0) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
-  if (int status = p->AttachCommand(staticData)) return status;
-  return staticData->Record(data, size);
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || !data || size == 0) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
+    if (int status = p->AttachCommand(staticData)) return status;
+    return staticData->Record(data, size);
+  });
 }
 
 VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst, void* src,
                                          const Vorn_CopyDesc_s* desc) {
-  VORN_API_TRACE();
-  if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  if (type != 0) return 3;
-  QV::CPointer<QV::CMemoryCopy> copy = new QV::CMemoryCopy();
-  if (int status = p->AttachCommand(copy)) return status;
-  return copy->Record(dst, src, desc->copyLength, desc->dstStride, desc->srcStride,
-                      desc->dimension);
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    if (type != 0) return 3;
+    QV::CPointer<QV::CMemoryCopy> copy = new QV::CMemoryCopy();
+    if (int status = p->AttachCommand(copy)) return status;
+    return copy->Record(dst, src, desc->copyLength, desc->dstStride, desc->srcStride,
+                        desc->dimension);
+  });
 }
 
 VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram* other) {
-  VORN_API_TRACE();
-  if (!program || type > 1 || !other) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  if (type == 0) return AttachReleases(p, other);
-  if (type == 1) return AttachCondition(p);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program || type > 1 || !other) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    if (type == 0) return AttachReleases(p, other);
+    if (type == 1) return AttachCondition(p);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
-  VORN_API_TRACE();
-  if (!program) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  if (!path) return VornInvalidParameter();
-  QV::CJsonLog log;
-  p->DumpLog(log);
-  return log.Save(path) ? 0 : 27;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!program) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    if (!path) return VornInvalidParameter();
+    QV::CJsonLog log;
+    p->DumpLog(log);
+    return log.Save(path) ? 0 : 27;
+  });
 }
 
 VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
-  VORN_API_TRACE();
-  if (!QV::CConfig::GetInstance().m_bRecordEnable) return 1;
-  if (!program) return VornInvalidParameter();
-  CProgram* p = VornAsProgram(program);
-  if (!p) return 19;
-  QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!QV::CConfig::GetInstance().m_bRecordEnable) return 1;
+    if (!program) return VornInvalidParameter();
+    CProgram* p = VornAsProgram(program);
+    if (!p) return 19;
+    QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodePopStack(void) {
-  VORN_API_TRACE();
-  QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+    return 0;
+  });
 }
 
 VORN_API int Vorn_TreeNodeGetTop(QVProgram** out) {
-  VORN_API_TRACE();
-  if (!out) return VornInvalidParameter();
-  *out = QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
-  return 0;
+  return QV::VornApi(__func__, [&]() -> int {
+    if (!out) return VornInvalidParameter();
+    *out = QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+    return 0;
+  });
 }
 
 }  // extern "C"

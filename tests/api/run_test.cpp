@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
+#include <thread>
+#include <stdexcept>
+#include <memory>
+#include <future>
 #include <functional>
 #include <string>
 #include <vector>
@@ -447,3 +452,57 @@ TEST(HandleWalks, ResetAndBindOnADeepSharedChainFinish) {
   for (int i = 0; i < 64; ++i) EXPECT_FALSE(conditions[i]->Get()) << i;
   Vorn_ReleaseHandle(handle);
 }
+
+namespace {
+
+// A command whose run throws what it was made with.
+class CThrowingCommand : public CCommand {
+ public:
+  explicit CThrowingCommand(std::function<void()> thrower) : m_kThrower(std::move(thrower)) {}
+  using CCommand::Run;
+  int Run(QVProgramType, CContextLocal*) override {
+    m_kThrower();
+    return 0;
+  }
+
+ private:
+  std::function<void()> m_kThrower;
+};
+
+// No exception leaves a handle API function: out of memory and anything else
+// give 17 with a line that names the function, and the locks the call held
+// are free again (another thread runs the handle next).
+TEST(HandleApiGuard, ExceptionsBecomeStatus17) {
+  const struct {
+    const char* what;
+    std::function<void()> thrower;
+    const char* line;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "'Vorn_Run': out of memory"},
+      {"length_error", [] { throw std::length_error("vector"); }, "'Vorn_Run': out of memory"},
+      {"runtime_error", [] { throw std::runtime_error("odd"); }, "'Vorn_Run': unexpected exception: odd"},
+  };
+  for (const auto& c : cases) {
+    Vorn_Handle_s* handle = nullptr;
+    ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+    QVProgram* program = nullptr;
+    ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+    ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+    CPointer<CProgram> failing(new CProgram(QV_PROGRAM_EXECUTE));
+    ASSERT_EQ(0, failing->AttachCommand(new CThrowingCommand(c.thrower)));
+    ASSERT_EQ(0, program->AttachCommand(failing));
+    {
+      CLogCapture log;
+      EXPECT_EQ(17, Vorn_Run(handle, QV_PROGRAM_EXECUTE, program)) << c.what;
+      EXPECT_EQ(1, log.Count(c.line)) << c.what;
+    }
+    auto ran = std::make_shared<std::promise<int>>();
+    std::future<int> next = ran->get_future();
+    std::thread([ran, handle, program] { ran->set_value(Vorn_Run(handle, QV_PROGRAM_END, program)); }).detach();
+    ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(20))) << c.what;
+    EXPECT_EQ(0, next.get()) << c.what;
+    EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  }
+}
+
+}  // namespace
