@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include "CBoundary.h"
 #include "Log.h"
 #include "vorn/QVCore.h"
 
@@ -65,10 +66,12 @@ VORN_API int QVConfig_EndProfileCL(const char* path) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
     return 17;
   }
-  CConfig& c = CConfig::GetInstance();
-  c.m_bProfileCL = false;
-  c.SaveAndClearProfileLog(path);
-  return 0;
+  return QV::Guarded(__func__, 17, 17, [path] {
+    CConfig& c = CConfig::GetInstance();
+    c.m_bProfileCL = false;
+    c.SaveAndClearProfileLog(path);
+    return 0;
+  });
 }
 
 }  // extern "C"

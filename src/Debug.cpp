@@ -58,11 +58,16 @@ extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, co
   if ((QV::g_ulDebugMask.load(std::memory_order_relaxed) & level) == 0) return;
   va_list args;
   va_start(args, fmt);
-  std::string msg = QV::FormatV(fmt, args);
+  // The C-boundary guard logs through this function, so a line that cannot
+  // be formatted for want of memory is dropped here without a word.
+  try {
+    std::string msg = QV::FormatV(fmt, args);
+    int priority = 0;
+    std::string text = QV::LineText(level, tag, file, line, msg, priority);
+    QV::AndroidLogWrite(priority, "Vorn", text.c_str());
+  } catch (...) {
+  }
   va_end(args);
-  int priority = 0;
-  std::string text = QV::LineText(level, tag, file, line, msg, priority);
-  QV::AndroidLogWrite(priority, "Vorn", text.c_str());
 }
 
 extern "C" VORN_API void QVDebug_SetLevel(unsigned long mask) {
