@@ -72,7 +72,7 @@ int CUpdateBool::Run(QVProgramType, CContextLocal*) {
   QV_TRACE("Other", "Run");
   if (!m_pkBool) {
     QV_LOG(QV_LEVEL_ERROR, nullptr, "bool is null");
-    return 24;
+    return QV_STATUS_CL_CALL_FAILED;
   }
   m_pkBool->Set(m_bSetValue);
   return 0;

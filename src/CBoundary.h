@@ -25,12 +25,22 @@ namespace detail {
   } catch (...) {
   }
 }
+
+// T in a parameter that takes no part in template argument deduction.
+template <class T>
+struct NonDeduced {
+  using type = T;
+};
+template <class F>
+using ResultOf = decltype(std::declval<F&&>()());
 }  // namespace detail
 
 // Runs body() and returns its result. std::bad_alloc and std::length_error
 // give outOfMemory, any other exception gives invalid; either is logged.
-template <class R, class F>
-R Guarded(const char* function, R outOfMemory, R invalid, F&& body) noexcept {
+// The result has the body's type: a status name converts to an int result.
+template <class F, class R = detail::ResultOf<F>>
+R Guarded(const char* function, typename detail::NonDeduced<R>::type outOfMemory,
+          typename detail::NonDeduced<R>::type invalid, F&& body) noexcept {
   try {
     return std::forward<F>(body)();
   } catch (const std::bad_alloc&) {

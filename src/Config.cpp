@@ -64,9 +64,9 @@ VORN_API int QVConfig_StartProfileCL(void) {
 VORN_API int QVConfig_EndProfileCL(const char* path) {
   if (!path) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
-  return QV::Guarded(__func__, 17, 17, [path] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [path] {
     CConfig& c = CConfig::GetInstance();
     c.m_bProfileCL = false;
     c.SaveAndClearProfileLog(path);

@@ -37,12 +37,12 @@ CContextTls* CContextTls::Create() {
 extern "C" {
 
 VORN_API int QVProgramStack_Push(QV::CProgram* object) {
-  return QV::Guarded(__func__, 17, 17, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     if (!QV::CConfig::GetInstance().m_bRecordEnable) return 0;
     QV::CProgram* program = QV::AsClass<QV::CProgram>(object);
     if (!program) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-      return 17;
+      return QV_STATUS_INVALID_ARGUMENT;
     }
     QV::CContextTls::GetInstance()->m_kProgramStack.Push(program);
     return 0;

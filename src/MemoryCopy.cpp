@@ -165,13 +165,13 @@ int CMemoryCopy::Run(QVProgramType, CContextLocal* context) {
     size_t dstBytes = 0, srcBytes = 0;
     if (!Extent(m_dstStride, dstBytes) || !Extent(m_srcStride, srcBytes)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "CMemoryCopy: copy extent overflows");
-      return 21;
+      return QV_STATUS_UNTRANSLATED_PTR;
     }
     if (!QVBufMap_Get(context, m_pDst, dstBytes) || !QVBufMap_Get(context, m_pSrc, srcBytes)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr,
              "CMemoryCopy: pDst(%p, %zu bytes) or pSrc(%p, %zu bytes) is out of range", m_pDst,
              dstBytes, m_pSrc, srcBytes);
-      return 21;
+      return QV_STATUS_UNTRANSLATED_PTR;
     }
     // Zero strides keep the extents small while the runs multiply: no more
     // runs than bytes of the destination range, so the copy stays bounded.
@@ -180,7 +180,7 @@ int CMemoryCopy::Run(QVProgramType, CContextLocal* context) {
       if (__builtin_mul_overflow(runs, d, &runs)) runs = SIZE_MAX;
     if (runs == SIZE_MAX || !QVBufMap_Get(context, m_pDst, runs)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "CMemoryCopy: %zu runs exceed the range of pDst(%p)", runs, m_pDst);
-      return 21;
+      return QV_STATUS_UNTRANSLATED_PTR;
     }
   }
 

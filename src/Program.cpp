@@ -82,11 +82,11 @@ bool CProgram::WouldContainItself(const CCommand* command) const {
 int CProgram::AttachCommand(CCommand* command) {
   if (!command) {
     QV_LOG(QV_LEVEL_WARN, nullptr, "AttachCommand is null");
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
   if (WouldContainItself(command)) {
     QV_LOG(QV_LEVEL_WARN, nullptr, "AttachCommand would make a program its own descendant");
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
   command->SetAttachedProgram(this);
   int last = static_cast<int>(m_kCommands.size()) - 1;
@@ -99,7 +99,7 @@ int CProgram::AttachCommand(CCommand* command) {
 }
 
 int CProgram::DetachCommand(CCommand* command) {
-  if (!command) return 17;
+  if (!command) return QV_STATUS_INVALID_ARGUMENT;
   CPointer<CCommand> keep;  // alive until its last slot is emptied
   for (CPointer<CCommand>& slot : m_kCommands) {
     if (slot.Get() != command) continue;
@@ -154,15 +154,15 @@ void CProgram::ClearCommands() {
 int CProgram::PickCommandFrom(CProgram* other, const char* name, const CRTTI* rtti, bool bDerived) {
   if (!other) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "PickCommandFrom pkAnother is nullptr");
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
   CObject* found = other->GetObjectByNameRTTI(name, rtti, bDerived);
   CCommand* command = found ? static_cast<CCommand*>(found->DynamicCast(&CCommand::ms_kRTTI)) : nullptr;
   if (!command || !command->GetAttachedProgram()) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "PickCommandFrom %s not found", rtti ? rtti->GetName() : "(null)");
-    return 26;
+    return QV_STATUS_NOTHING_FOUND;
   }
-  if (WouldContainItself(command)) return 17;
+  if (WouldContainItself(command)) return QV_STATUS_INVALID_ARGUMENT;
   CPointer<CCommand> keepCommand(command);
   CPointer<CProgram> keepProgram(command->GetAttachedProgram());
   keepProgram->DetachCommand(command);

@@ -20,27 +20,22 @@ using namespace QV;
 
 namespace {
 
-constexpr int kStatusStream = 16;
-constexpr int kStatusInvalid = 17;
-constexpr int kStatusJson = 27;
-constexpr int kStatusNoTensors = 28;
-
 int InvalidParameter() {
   QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-  return kStatusInvalid;
+  return QV_STATUS_INVALID_ARGUMENT;
 }
 
 // Runs the body of an exported function: no exception leaves it, and out of
 // memory or any other failure gives `failed` with a level 2 line.
-template <class R, class F>
-R Api(const char* function, R failed, F&& body) noexcept {
+template <class F, class R = detail::ResultOf<F>>
+R Api(const char* function, typename detail::NonDeduced<R>::type failed, F&& body) noexcept {
   return Guarded(function, failed, failed, std::forward<F>(body));
 }
 
 // Drops the caller's reference of an object of class T.
 template <class T, class P>
 int Release(const char* function, P* object) {
-  return Api(function, kStatusInvalid, [&] {
+  return Api(function, QV_STATUS_INVALID_ARGUMENT, [&] {
     T* typed = AsClass<T>(object);
     if (!typed) return InvalidParameter();
     typed->DecrementReferences();
@@ -68,7 +63,7 @@ int BindHostPtr(QVProgram* object, int id, void* ptr, const char* missing) {
   CProgram* program = AsClass<CProgram>(object);
   if (!program || !ptr) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
-  if (!data) return kStatusNoTensors;
+  if (!data) return QV_STATUS_NO_TENSORS;
   data->SetHostPtr(ptr);
   return 0;
 }
@@ -78,7 +73,7 @@ int BindFd(QVProgram* object, int id, int fd, bool bProtected, const char* missi
   CProgram* program = AsClass<CProgram>(object);
   if (!program || fd < 0) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
-  if (!data) return kStatusNoTensors;
+  if (!data) return QV_STATUS_NO_TENSORS;
   data->SetFd(fd, bProtected);
   return 0;
 }
@@ -134,7 +129,7 @@ VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
 // Programs.
 
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p) return InvalidParameter();
     QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
@@ -143,7 +138,7 @@ VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
 }
 
 VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p || !count) return InvalidParameter();
     *count = p->GetCommandCount();
@@ -152,32 +147,32 @@ VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
 }
 
 VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p || !path) return InvalidParameter();
     CJsonLog log;
     p->DumpLog(log);
-    return log.Save(path) ? 0 : kStatusJson;
+    return log.Save(path) ? 0 : QV_STATUS_JSON_SAVE_FAILED;
   });
 }
 
 VORN_API int QVProgram_SetInputHostPtr(QVProgram* program, int id, void* ptr) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindHostPtr<CInputTensors>(program, id, ptr, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetInputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindFd<CInputTensors>(program, id, fd, bProtected, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputHostPtr(QVProgram* program, int id, void* ptr) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindHostPtr<COutputTensors>(program, id, ptr, "OutputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindFd<COutputTensors>(program, id, fd, bProtected, "OutputTensors not found"); });
 }
 
@@ -192,7 +187,7 @@ VORN_API bool QVProgram_CheckInputTensors(QVProgram* program) {
 }
 
 VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition, int expected) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     CBool* c = AsClass<CBool>(condition);
     if (!p || !c) return InvalidParameter();
@@ -202,7 +197,7 @@ VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition
 }
 
 VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     CProgram* c = AsClass<CProgram>(child);
     if (!p || !c) return InvalidParameter();
@@ -211,7 +206,7 @@ VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
 }
 
 VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     CProgram* c = AsClass<CProgram>(child);
     if (!p || !c) return InvalidParameter();
@@ -220,7 +215,7 @@ VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
 }
 
 VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     CCommand* c = AsClass<CCommand>(command);
     if (!p || !c) return InvalidParameter();
@@ -231,7 +226,7 @@ VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
 VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const void* src,
                                         size_t copyLength, size_t dstStride[4],
                                         size_t srcStride[4], size_t dimension[4]) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p || !dst || !src) return InvalidParameter();
     CPointer<CMemoryCopy> copy(new CMemoryCopy);
@@ -241,7 +236,7 @@ VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const voi
 }
 
 VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int value) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     CBool* b = AsClass<CBool>(boolean);
     if (!p || !b) return InvalidParameter();
@@ -250,7 +245,7 @@ VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int
 }
 
 VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p) return InvalidParameter();
     return AttachNew(p, new CDummyCommand);
@@ -258,7 +253,7 @@ VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
 }
 
 VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, size_t size) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = AsClass<CProgram>(program);
     if (!p || !data || size == 0) return InvalidParameter();
     CPointer<CStaticData> staticData(new CStaticData);
@@ -269,13 +264,13 @@ VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, si
 
 VORN_API int QVProgram_AttachInputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                          const int* fd_ptr) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return AddTensor<CInputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
 VORN_API int QVProgram_AttachOutputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                           const int* fd_ptr) {
-  return Api(__func__, kStatusInvalid,
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return AddTensor<COutputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
@@ -286,7 +281,7 @@ VORN_API QVStream* QVStream_Create(void) {
 }
 
 VORN_API int QVStream_Release(QVStream* stream) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     if (!stream) return InvalidParameter();
     delete stream;
     return 0;
@@ -294,45 +289,45 @@ VORN_API int QVStream_Release(QVStream* stream) {
 }
 
 VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CObject* o = AsClass<CObject>(object);
     if (!stream || !o) return InvalidParameter();
-    return stream->Insert(o) ? 0 : kStatusStream;
+    return stream->Insert(o) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_LoadByFile(QVStream* stream, const char* path) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     if (!stream || !path) return InvalidParameter();
-    return stream->Load(path) ? 0 : kStatusStream;
+    return stream->Load(path) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_SaveToFile(QVStream* stream, const char* path) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     if (!stream || !path) return InvalidParameter();
-    return stream->Save(path) ? 0 : kStatusStream;
+    return stream->Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_LoadByBuffer(QVStream* stream, const char* data, int length) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     if (!stream || !data || length == 0) return InvalidParameter();
-    return stream->Load(data, length, 0) ? 0 : kStatusStream;
+    return stream->Load(data, length, 0) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
-  return Api(__func__, kStatusInvalid, [&] {
+  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     if (!stream || !data || !size) return InvalidParameter();
     char* body = nullptr;
     int bytes = 0;
-    if (!stream->Save(body, bytes)) return kStatusStream;
+    if (!stream->Save(body, bytes)) return QV_STATUS_STREAM_FAILED;
     // A C caller frees the buffer with free().
     char* out = static_cast<char*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
     if (out && bytes > 0) std::memcpy(out, body, static_cast<size_t>(bytes));
     delete[] body;
-    if (!out) return kStatusStream;
+    if (!out) return QV_STATUS_STREAM_FAILED;
     *data = out;
     *size = bytes;
     return 0;

@@ -11,7 +11,7 @@ namespace {
 
 int InvalidParameter() {
   QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-  return 17;
+  return QV_STATUS_INVALID_ARGUMENT;
 }
 
 // Relative tolerance for values of at least kSmall, absolute below it.
@@ -33,7 +33,7 @@ bool Mismatch(float r, float g) {
 extern "C" {
 
 VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, const char* prefix) {
-  return QV::Guarded(__func__, 17, 17, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
     QV::CProgram* program = QV::AsClass<QV::CProgram>(object);
     if (!program || !name || !prefix) return InvalidParameter();
     const std::string base = std::string(prefix) + name;
@@ -59,7 +59,7 @@ VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, c
 }
 
 VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand* stop) {
-  return QV::Guarded(__func__, 17, 17, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
     QV::CProgram* destination = QV::AsClass<QV::CProgram>(to);
     QV::CProgram* source = QV::AsClass<QV::CProgram>(from);
     if (!destination || !source) return InvalidParameter();
@@ -71,7 +71,7 @@ VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand*
       if (command.Get() == stop) break;
       source->DetachCommandAt(i);
       // A program that holds destination cannot move into it: it goes back
-      // into its slot, the others still move, and the call reports 17.
+      // into its slot, the others still move, and the call reports the refusal.
       if (int refused = destination->AttachCommand(command.Get())) {
         source->SetCommand(i, command.Get());
         status = refused;
@@ -82,12 +82,12 @@ VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand*
 }
 
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {
-  return QV::Guarded(__func__, 17, 17, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     if (!result || !golden || bytes == 0) return InvalidParameter();
     const size_t n = bytes / sizeof(float);
     if (n == 0) {
       QV_LOG(QV_LEVEL_DEBUG, nullptr, "Compare size is zero!!");
-      return 30;
+      return QV_STATUS_SNAPSHOT_DATA;
     }
     int mismatches = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -103,7 +103,7 @@ VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, si
       QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is not matched to golden value");
       if (++mismatches > kAllowedMismatches) break;
     }
-    if (mismatches > 0) return 30;
+    if (mismatches > 0) return QV_STATUS_SNAPSHOT_DATA;
     QV_LOG(QV_LEVEL_DEBUG, nullptr, "Result is matched!!");
     return 0;
   });
