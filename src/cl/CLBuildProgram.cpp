@@ -28,7 +28,7 @@ int CCLBuildProgram::GetDeviceCLVersion(cl_program program, std::vector<std::str
   cl_int err = CLGetProgramDevices(program, devices, query);
   if (err != CL_SUCCESS) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLBuildProgram: clGetProgramInfo %s is failed(%d)", query, err);
-    return CL_STATUS_PROGRAM_INFO;
+    return QV_STATUS_PROGRAM_INFO_FAILED;
   }
   size_t found = 0;
   for (cl_device_id device : devices) {
@@ -38,7 +38,7 @@ int CCLBuildProgram::GetDeviceCLVersion(cl_program program, std::vector<std::str
     versions.push_back(version);
     ++found;
   }
-  return found == devices.size() ? CL_STATUS_OK : CL_STATUS_MISMATCH;
+  return found == devices.size() ? QV_STATUS_OK : QV_STATUS_DEVICE_MISMATCH;
 }
 
 int CCLBuildProgram::Record(cl_program program, cl_uint num_devices, const cl_device_id* device_list,
@@ -51,7 +51,7 @@ int CCLBuildProgram::Record(cl_program program, cl_uint num_devices, const cl_de
     QV_LOG(QV_LEVEL_INFO, nullptr, "CCLBuildProgram::Record: options(%s)", options);
   }
   int status = GetDeviceCLVersion(program, m_deviceCLVersion);
-  if (status != CL_STATUS_OK)
+  if (status != QV_STATUS_OK)
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLBuildProgram::Record: GetDeviceCLVersion() is failed(%d)", status);
   return status;
 }
@@ -59,7 +59,7 @@ int CCLBuildProgram::Record(cl_program program, cl_uint num_devices, const cl_de
 int CCLBuildProgram::CheckDeviceVersions(cl_program live) const {
   std::vector<std::string> versions;
   int status = GetDeviceCLVersion(live, versions);
-  if (status != CL_STATUS_OK) {
+  if (status != QV_STATUS_OK) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLBuildProgram: GetDeviceCLVersion() is failed(%d)", status);
     return status;
   }
@@ -70,7 +70,7 @@ int CCLBuildProgram::CheckDeviceVersions(cl_program live) const {
     for (const std::string& v : versions) text += "\t\t" + v + "\n";
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s", text.c_str());
   }
-  return CL_STATUS_CALL_FAILED;
+  return QV_STATUS_CL_CALL_FAILED;
 }
 
 int CCLBuildProgram::Run(QVProgramType, CContextLocal* context) {
@@ -85,7 +85,7 @@ int CCLBuildProgram::Run(QVProgramType, CContextLocal* context) {
   if (!run.Check(err, "clBuildProgram", "is failed"))
     return err == CL_INVALID_BINARY ? CheckDeviceVersions(program) : run.Status();
   CContextGlobal::GetInstance().RecordProgramBuildOption(program, m_szOptions.c_str());
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLBuildProgram::LogFields(CJsonLog& log) const {

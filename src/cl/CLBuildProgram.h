@@ -31,8 +31,8 @@ class CCLBuildProgram : public CCLCommandT<CCLBuildProgram> {
   using CCLCommand::Run;
 
   // Appends the CL_DEVICE_VERSION text of each device of a live program;
-  // 0, 23 when the program's devices cannot be read, 25 when a device's
-  // version cannot.
+  // QV_STATUS_OK; QV_STATUS_PROGRAM_INFO_FAILED when the program's devices
+  // cannot be read, QV_STATUS_DEVICE_MISMATCH when a device's version cannot.
   static int GetDeviceCLVersion(cl_program program, std::vector<std::string>& versions);
 
   cl_program GetProgram() const { return m_program; }
@@ -53,8 +53,8 @@ class CCLBuildProgram : public CCLCommandT<CCLBuildProgram> {
   static const CRTTI ms_kRTTI;
 
  private:
-  // After CL_INVALID_BINARY: logs the versions when they differ; 24, or the
-  // status of the version query.
+  // After CL_INVALID_BINARY: logs the versions when they differ;
+  // QV_STATUS_CL_CALL_FAILED, or the status of the version query.
   int CheckDeviceVersions(cl_program live) const;
 
   cl_program m_program = nullptr;

@@ -22,7 +22,7 @@ std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles) {
 bool CCLRun::Check(cl_int err, const char* call, const char* words) {
   if (Failed()) return false;
   if (err == CL_SUCCESS) return true;
-  Fail(CL_STATUS_CALL_FAILED, "%s %s(%d)", call, words, err);
+  Fail(QV_STATUS_CL_CALL_FAILED, "%s %s(%d)", call, words, err);
   return false;
 }
 
@@ -69,7 +69,7 @@ CCLLiveList<cl_event> CCLRun::LiveList(const std::vector<cl_event>& recorded) {
   for (cl_event event : recorded) {
     cl_event live = nullptr;
     if (!CLResMapFind(m_pkContext, event, &live)) {
-      Fail(CL_STATUS_NO_OBJECT, "event is null");
+      Fail(QV_STATUS_NO_LIVE_OBJECT, "event is null");
       return CCLLiveList<cl_event>();
     }
     if (live) list.Add(live);
@@ -85,9 +85,9 @@ std::vector<cl_device_id> CCLRun::Devices(const std::vector<cl_device_id>& recor
     cl_device_id live = i < recorded.size() ? CLResMapGet(m_pkContext, recorded[i]) : nullptr;
     if (!live) {
       if (indexed)
-        Fail(CL_STATUS_NO_OBJECT, "%s[%d] is null", name, static_cast<int>(i));
+        Fail(QV_STATUS_NO_LIVE_OBJECT, "%s[%d] is null", name, static_cast<int>(i));
       else
-        Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
+        Fail(QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
       return std::vector<cl_device_id>();
     }
     devices.push_back(live);
@@ -105,7 +105,7 @@ bool CCLRun::External(cl_mem recorded, const char* call) const {
 
 int CCLRun::NullPointerNoError() const {
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "%s: key m_ptr is null but no error.", m_szClass);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLRun::Profile(CJob* job, cl_event recorded, cl_event live) const {
@@ -118,16 +118,16 @@ int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data)
   cl_int err = QV::clGetMemObjectInfo(memory, CL_MEM_SIZE, sizeof(size), &size, nullptr);
   if (err != CL_SUCCESS) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "clGetMemObjectInfo is fail(%d)", err);
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
   data->Allocate(size);
   err = QV::clEnqueueReadBuffer(queue, memory, CL_TRUE, 0, data->GetDataSize(), data->GetData(), 0,
                             nullptr, nullptr);
   if (err != CL_SUCCESS) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "clEnqueueReadBuffer is fail(%d)", err);
-    return 17;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
-  return 0;
+  return QV_STATUS_OK;
 }
 
 void CCLRun::Fail(int status, const char* fmt, ...) {

@@ -26,7 +26,7 @@
 //   if (!run.Check(err, "clEnqueueX")) return run.Status();
 //   if (profile) run.Profile(new CCLProfileJob("clEnqueueX", event), m_event, event);
 //   run.Publish(m_event, event);
-//   return 0;
+//   return QV_STATUS_OK;
 #ifndef VORN_CL_CLCOMMAND_H
 #define VORN_CL_CLCOMMAND_H
 
@@ -52,16 +52,6 @@ class CJob;
 class CStaticData;
 
 static_assert(sizeof(void*) == 8, "recorded handles are saved as 8-byte values");
-
-// Run statuses of the OpenCL commands.
-enum ECLStatus {
-  CL_STATUS_OK = 0,
-  CL_STATUS_NO_OBJECT = 20,    // a recorded handle has no live counterpart
-  CL_STATUS_NO_POINTER = 21,   // a recorded host pointer cannot be translated
-  CL_STATUS_PROGRAM_INFO = 23, // a program's devices, binary sizes or binaries cannot be read
-  CL_STATUS_CALL_FAILED = 24,  // the OpenCL call failed
-  CL_STATUS_MISMATCH = 25,     // device count, name or version mismatch
-};
 
 class CCLCommand : public CCommand {
  public:
@@ -120,7 +110,8 @@ class CCLCommandT : public CCLCommand {
 };
 
 // Reads the whole content of a live buffer into a data command with a
-// blocking read; 0, or 17 when the size query or the read fails.
+// blocking read; QV_STATUS_OK, or QV_STATUS_INVALID_ARGUMENT when the size
+// query or the read fails.
 int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data);
 
 // Copies `count` elements of a call's array; a NULL array leaves `out` empty.
@@ -213,51 +204,53 @@ class CCLRun {
   CCLRun(const char* className, CContextLocal* context)
       : m_szClass(className), m_pkContext(context) {}
 
-  bool Failed() const { return m_iStatus != CL_STATUS_OK; }
+  bool Failed() const { return m_iStatus != QV_STATUS_OK; }
   int Status() const { return m_iStatus; }
   CContextLocal* Context() const { return m_pkContext; }
 
   // The live object of a recorded handle, and with `type` its entry's type
   // (0 without an entry). A recorded 0, no entry or a null live object fails
-  // with "<Class>: <name> is null", status 20.
+  // with "<Class>: <name> is null", QV_STATUS_NO_LIVE_OBJECT.
   // An entry of another kind counts as none.
   template <class T>
   T Handle(T recorded, const char* name, int* type = nullptr) {
     if (type) *type = 0;
     if (Failed()) return nullptr;
     T live = CLResMapGet(m_pkContext, recorded, type);
-    if (!live) Fail(CL_STATUS_NO_OBJECT, "%s is null", name);
+    if (!live) Fail(QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
     return live;
   }
 
   // The new address of the `len` bytes at a recorded host pointer. Fails with
-  // "<Class>: <name>(%p, nullptr) is null", status 21, when no bound range
-  // holds them.
+  // "<Class>: <name>(%p, nullptr) is null", QV_STATUS_UNTRANSLATED_PTR, when
+  // no bound range holds them.
   template <class T>
   T* Pointer(T* recorded, size_t len = 1, const char* name = "ptr") {
     if (Failed()) return nullptr;
     T* live = QVBufMap_Get(m_pkContext, recorded, len);
     if (!live)
-      Fail(CL_STATUS_NO_POINTER, "%s(%p, nullptr) is null", name, static_cast<const void*>(recorded));
+      Fail(QV_STATUS_UNTRANSLATED_PTR, "%s(%p, nullptr) is null", name, static_cast<const void*>(recorded));
     return live;
   }
 
   // The live events of a recorded wait list, in order. An event published
   // with no live one (its call was skipped for external memory) is left out:
   // there is nothing to wait for. An event without an entry fails with
-  // "<Class>: event is null", status 20: the work it stands for did not run.
+  // "<Class>: event is null", QV_STATUS_NO_LIVE_OBJECT: the work it stands
+  // for did not run.
   CCLLiveList<cl_event> LiveList(const std::vector<cl_event>& recorded);
 
   // The live devices of the first `count` entries of a recorded list (entries
   // past its end count as null), in order. Drivers may crash on a NULL entry:
   // the first device without a live one fails with "<Class>: <name> is null"
-  // (with `indexed`, "<Class>: <name>[<i>] is null"), status 20, and gives an
-  // empty list.
+  // (with `indexed`, "<Class>: <name>[<i>] is null"), QV_STATUS_NO_LIVE_OBJECT,
+  // and gives an empty list.
   std::vector<cl_device_id> Devices(const std::vector<cl_device_id>& recorded, size_t count,
                                     const char* name, bool indexed = false);
 
-  // False after logging "<Class>: <call> is fail(%d)", status 24, for a
-  // non-zero code. `words` replaces "is fail" for the classes that say "is failed".
+  // False after logging "<Class>: <call> is fail(%d)", QV_STATUS_CL_CALL_FAILED,
+  // for a non-zero code. `words` replaces "is fail" for the classes that say
+  // "is failed".
   bool Check(cl_int err, const char* call, const char* words = "is fail");
 
   // Publishes a created object (or event) under its recorded value; nothing
@@ -277,7 +270,7 @@ class CCLRun {
   bool External(cl_mem recorded, const char* call) const;
 
   // For a recorded host pointer of 0 where that is allowed: logs "<Class>: key
-  // m_ptr is null but no error." (level 8) and gives status 0.
+  // m_ptr is null but no error." (level 8) and gives QV_STATUS_OK.
   int NullPointerNoError() const;
 
   // After a successful profiled call: queues the job, which retained what it
@@ -296,7 +289,7 @@ class CCLRun {
 
   const char* m_szClass;
   CContextLocal* m_pkContext;
-  int m_iStatus = CL_STATUS_OK;
+  int m_iStatus = QV_STATUS_OK;
 };
 
 }  // namespace QV

@@ -30,7 +30,7 @@ int CCLCreateBuffer::Record(cl_context context, cl_mem_flags flags, size_t size,
   m_ptr = host_ptr;
   m_clMem = result;
   CLRecordMemObject(result);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateBuffer::Run(QVProgramType, CContextLocal* context) {
@@ -54,7 +54,7 @@ int CCLCreateBuffer::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_clMem, mem);
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateBuffer: clmem(%p, %p)", static_cast<void*>(m_clMem),
          static_cast<void*>(mem));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateBuffer::RunDescriptor(CCLRun& run, cl_context context) {
@@ -63,7 +63,7 @@ int CCLCreateBuffer::RunDescriptor(CCLRun& run, cl_context context) {
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateBuffer: Fd - alloc_func");
   const int fd = callbacks.alloc_func(static_cast<uint32_t>(m_size), callbacks.user);
   if (fd < 0)
-    run.Fail(CL_STATUS_CALL_FAILED, "alloc fd(%d) is fail", fd);
+    run.Fail(QV_STATUS_CL_CALL_FAILED, "alloc fd(%d) is fail", fd);
   else
     ImportDescriptor(run, callbacks, context, fd);
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateBuffer: Fd - free_func");

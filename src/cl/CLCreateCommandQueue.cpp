@@ -13,7 +13,7 @@ int CCLCreateCommandQueue::Record(cl_context context, cl_device_id device,
   m_device = device;
   m_properties = properties;
   m_cmdQueue = queue;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateCommandQueue::Run(QVProgramType, CContextLocal* context) {
@@ -31,7 +31,7 @@ int CCLCreateCommandQueue::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_cmdQueue, queue);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateCommandQueue: cmdQueue(%p, %p)",
          static_cast<void*>(m_cmdQueue), static_cast<void*>(queue));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateCommandQueue::LogFields(CJsonLog& log) const {

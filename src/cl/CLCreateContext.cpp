@@ -28,7 +28,7 @@ int CCLCreateContext::Record(const cl_context_properties* properties, cl_uint nu
   int count = GetPropertyCount(properties);
   m_kProperties.assign(properties, properties + count);
   int status = GetDeviceInfo(num_devices, devices, m_deviceIds, m_deviceVersions);
-  if (status != 0)
+  if (status != QV_STATUS_OK)
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateContext::Record: GetDeviceInfo() is failed(%d)", status);
   return status;
 }
@@ -43,7 +43,7 @@ int CCLCreateContext::GetDeviceInfo(cl_uint num_devices, const cl_device_id* dev
     ids[name] = devices[i];
     if (CLGetDeviceText(devices[i], CL_DEVICE_VERSION, version)) versions[name] = version;
   }
-  return (ids.size() == num_devices && versions.size() == num_devices) ? 0 : CL_STATUS_MISMATCH;
+  return (ids.size() == num_devices && versions.size() == num_devices) ? QV_STATUS_OK : QV_STATUS_DEVICE_MISMATCH;
 }
 
 void CCLCreateContext::ReplacePropertyContext(cl_platform_id& platform) {
@@ -103,7 +103,7 @@ int CCLCreateContext::Run(QVProgramType, CContextLocal* context) {
     selected.push_back(live->second);
   }
   if (selected.size() != m_deviceIds.size()) {
-    run.Fail(CL_STATUS_MISMATCH, "device count isn't matched");
+    run.Fail(QV_STATUS_DEVICE_MISMATCH, "device count isn't matched");
     return run.Status();
   }
 
@@ -116,7 +116,7 @@ int CCLCreateContext::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_context, live);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateContext: context(%p, %p)", static_cast<void*>(m_context),
          static_cast<void*>(live));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateContext::LogFields(CJsonLog& log) const {

@@ -23,8 +23,9 @@ class CCLCreateContext : public CCLCommandT<CCLCreateContext> {
   int Run(QVProgramType stage, CContextLocal* context) override;
   using CCLCommand::Run;
 
-  // Fills both maps (name -> device, name -> version) from the driver; 0, or
-  // 25 when a query failed or two devices share a name.
+  // Fills both maps (name -> device, name -> version) from the driver;
+  // QV_STATUS_OK, or QV_STATUS_DEVICE_MISMATCH when a query failed or two
+  // devices share a name.
   int GetDeviceInfo(cl_uint num_devices, const cl_device_id* devices, DeviceMap& ids,
                     VersionMap& versions) const;
   // Values Record keeps of a property list: 0 for NULL, else 2 n + 1.

@@ -101,7 +101,7 @@ int CCLCreateImage::Record(cl_context context, cl_mem_flags flags, const cl_imag
   m_host_ptr = host_ptr;
   m_clMem = result;
   CLRecordMemObject(result);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
@@ -117,7 +117,7 @@ int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
     // in the bound range.
     size_t extent = 0;
     if (!HostExtent(m_image_format, m_image_desc, extent))
-      run.Fail(CL_STATUS_NO_POINTER, "host_ptr(%p) image extent is unknown or overflows", m_host_ptr);
+      run.Fail(QV_STATUS_UNTRANSLATED_PTR, "host_ptr(%p) image extent is unknown or overflows", m_host_ptr);
     host = run.Pointer(m_host_ptr, extent, "host_ptr");
     if (run.Failed()) return run.Status();
   }
@@ -131,7 +131,7 @@ int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_clMem, mem);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateImage: clmem(%p, %p)", static_cast<void*>(m_clMem),
          static_cast<void*>(mem));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateImage::LogFields(CJsonLog& log) const {

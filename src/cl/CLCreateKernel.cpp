@@ -16,7 +16,7 @@ int CCLCreateKernel::Record(cl_program program, const char* kernel_name, cl_kern
   CContextGlobal::GetInstance().ClearKernelMemObjects(kernel);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLCreateKernel::Record: kernel_name(%s), m_kernel(%p)",
          m_szKernelName.c_str(), static_cast<void*>(m_kernel));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateKernel::Run(QVProgramType, CContextLocal* context) {
@@ -30,7 +30,7 @@ int CCLCreateKernel::Run(QVProgramType, CContextLocal* context) {
   if (!run.Check(err, "clCreateKernel")) return run.Status();
   run.Publish(m_kernel, kernel);
   CContextGlobal::GetInstance().RecordKernelName(kernel, m_szKernelName.c_str());
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateKernel::LogFields(CJsonLog& log) const {

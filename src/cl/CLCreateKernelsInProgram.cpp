@@ -13,7 +13,7 @@ int CCLCreateKernelsInProgram::Record(cl_program program, cl_uint num_kernels, c
   CLRecordList(m_kernels, kernels, num_kernels);
   // New kernels under these handles have no memory arguments yet.
   for (cl_kernel kernel : m_kernels) CContextGlobal::GetInstance().ClearKernelMemObjects(kernel);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateKernelsInProgram::Run(QVProgramType, CContextLocal* context) {
@@ -27,7 +27,7 @@ int CCLCreateKernelsInProgram::Run(QVProgramType, CContextLocal* context) {
                                             live.empty() ? nullptr : live.data(), nullptr);
   if (!run.Check(err, "clCreateKernel")) return run.Status();
   for (size_t i = 0; i < live.size(); ++i) run.Publish(m_kernels[i], live[i]);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateKernelsInProgram::LogFields(CJsonLog& log) const {

@@ -18,7 +18,7 @@ int CCLCreateProgramWithBinary::Record(cl_context context, cl_uint num_devices, 
   for (cl_uint i = 0; lengths && binaries && i < num_devices; ++i)
     CLRecordList(m_binaries[i], binaries[i], lengths[i]);
   m_program = program;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateProgramWithBinary::Run(QVProgramType, CContextLocal* context) {
@@ -44,7 +44,7 @@ int CCLCreateProgramWithBinary::Run(QVProgramType, CContextLocal* context) {
   if (!run.Check(err, "clCreateProgramWithBinary")) return run.Status();
   for (size_t i = 0; i < count; ++i) {
     if (statuses[i] == CL_SUCCESS) continue;
-    run.Fail(CL_STATUS_CALL_FAILED, "clCreateProgramWithBinary binary_status[%d] is fail(%d)", static_cast<int>(i),
+    run.Fail(QV_STATUS_CL_CALL_FAILED, "clCreateProgramWithBinary binary_status[%d] is fail(%d)", static_cast<int>(i),
              statuses[i]);
     if (program) QV::clReleaseProgram(program);
     return run.Status();
@@ -52,10 +52,10 @@ int CCLCreateProgramWithBinary::Run(QVProgramType, CContextLocal* context) {
   // A program recorded as 0 cannot be referred to by any later command.
   if (!m_program) {
     if (program) QV::clReleaseProgram(program);
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   run.Publish(m_program, program);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLCreateProgramWithBinary::LogFields(CJsonLog& log) const {

@@ -22,7 +22,7 @@ int CCLCreateProgramWithSource::Record(cl_context context, cl_uint count, const 
       m_kSources[i] = strings[i];
   }
   m_program = program;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateProgramWithSource::Run(QVProgramType, CContextLocal* context) {
@@ -45,21 +45,21 @@ int CCLCreateProgramWithSource::Run(QVProgramType, CContextLocal* context) {
   // A program recorded as 0 cannot be referred to by any later command.
   if (!m_program) {
     if (program) QV::clReleaseProgram(program);
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   run.Publish(m_program, program);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLCreateProgramWithSource::UpdateCLCreateProgramWithBinary(CCLCreateProgramWithBinary* target) {
   auto fail = [](const char* query, cl_int err) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateProgramWithSource: clGetProgramInfo %s is fail(%d)", query, err);
-    return CL_STATUS_PROGRAM_INFO;
+    return QV_STATUS_PROGRAM_INFO_FAILED;
   };
   if (!m_program) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateProgramWithSource: m_program(%p) is null",
            static_cast<void*>(m_program));
-    return CL_STATUS_PROGRAM_INFO;
+    return QV_STATUS_PROGRAM_INFO_FAILED;
   }
   std::vector<cl_device_id> devices;
   const char* query = nullptr;

@@ -24,7 +24,8 @@ class CCLCreateProgramWithSource : public CCLCommandT<CCLCreateProgramWithSource
 
   // Fills `target` with the recorded context and program, the program's
   // devices and the binaries the driver compiled for them; the recorded
-  // program must still be live. 0, or 23 (target unchanged).
+  // program must still be live. QV_STATUS_OK, or
+  // QV_STATUS_PROGRAM_INFO_FAILED (target unchanged).
   int UpdateCLCreateProgramWithBinary(CCLCreateProgramWithBinary* target);
 
   // The interface base is no field of the class.

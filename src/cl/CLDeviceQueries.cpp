@@ -4,6 +4,7 @@
 
 #include "Log.h"
 #include "cl/OpenCL.h"
+#include "vorn/QVTypes.h"
 
 namespace QV {
 
@@ -19,7 +20,7 @@ int CLUtils::GetOpenCLDeviceInfo(std::map<std::string, std::string>& info) {
   cl_int err = QV::clGetPlatformIDs(1, &platform, nullptr);
   if (err != CL_SUCCESS) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "GetOpenCLDeviceInfo: clGetPlatformIDs is failed(%d)", err);
-    return 24;
+    return QV_STATUS_CL_CALL_FAILED;
   }
   constexpr cl_uint kMaxDevices = 32;
   cl_device_id devices[kMaxDevices] = {};
@@ -27,7 +28,7 @@ int CLUtils::GetOpenCLDeviceInfo(std::map<std::string, std::string>& info) {
   err = QV::clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, kMaxDevices, devices, &count);
   if (err != CL_SUCCESS) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "GetOpenCLDeviceInfo: clGetDeviceIDs is failed(%d)", err);
-    return 24;
+    return QV_STATUS_CL_CALL_FAILED;
   }
   QV_LOG(QV_LEVEL_DEBUG, nullptr, "GetOpenCLDeviceInfo: Number of devices is %d", static_cast<int>(count));
   for (cl_uint i = 0; i < count && i < kMaxDevices; ++i) {
@@ -36,7 +37,7 @@ int CLUtils::GetOpenCLDeviceInfo(std::map<std::string, std::string>& info) {
     bool versioned = CLGetDeviceText(devices[i], CL_DEVICE_VERSION, version);
     if (named && versioned) info[name] = version;
   }
-  return info.size() == count ? 0 : 25;
+  return info.size() == count ? QV_STATUS_OK : QV_STATUS_DEVICE_MISMATCH;
 }
 
 std::string CLUtils::GetOpenCLDriverVersionNumber(std::string version) {

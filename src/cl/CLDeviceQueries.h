@@ -18,8 +18,9 @@ class CLUtils {
   virtual ~CLUtils() = default;
 
   // Adds name -> CL_DEVICE_VERSION for every device of the first platform
-  // (the map is not emptied first). 0; 24 when the platform or device list
-  // cannot be read; 25 when the map does not end up with one entry per device.
+  // (the map is not emptied first). QV_STATUS_OK; QV_STATUS_CL_CALL_FAILED
+  // when the platform or device list cannot be read; QV_STATUS_DEVICE_MISMATCH
+  // when the map does not end up with one entry per device.
   int GetOpenCLDeviceInfo(std::map<std::string, std::string>& info);
   // The driver version inside a version text: between its second '.' and the
   // first '-' after it; "" when there is none.

@@ -23,7 +23,7 @@ int CCLEnqueueCopyBufferToImage::Record(cl_command_queue queue, cl_mem srcBuffer
   if (region) std::copy(region, region + 3, m_region);
   CLRecordList(m_kEventWaitList, waitList, numEvents);
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueCopyBufferToImage::Run(QVProgramType, CContextLocal* context) {
@@ -46,7 +46,7 @@ int CCLEnqueueCopyBufferToImage::Run(QVProgramType, CContextLocal* context) {
     if (!run.Check(err, call)) return run.Status();
   }
   run.Publish(m_event, event);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueCopyBufferToImage::LogFields(CJsonLog& log) const {

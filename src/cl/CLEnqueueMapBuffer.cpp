@@ -22,7 +22,7 @@ int CCLEnqueueMapBuffer::Record(cl_command_queue queue, cl_mem buffer, cl_bool b
   CLRecordList(m_kEventWaitList, waitList, numEvents);
   m_event = event;
   m_ptr = mapped;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueMapBuffer::Run(QVProgramType, CContextLocal* context) {
@@ -54,7 +54,7 @@ int CCLEnqueueMapBuffer::Run(QVProgramType, CContextLocal* context) {
   QVBufMap_Set(context, m_ptr, mapped, m_cb);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLEnqueueMapBuffer: ptr(%p, %p), size(%u)", m_ptr, mapped,
          static_cast<unsigned>(m_cb));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueMapBuffer::LogFields(CJsonLog& log) const {

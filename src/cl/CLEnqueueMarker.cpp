@@ -10,7 +10,7 @@ int CCLEnqueueMarker::Record(cl_command_queue queue, cl_event event) {
   QV_TRACE("Record", "Record");
   m_cmdQueue = queue;
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueMarker::Run(QVProgramType, CContextLocal* context) {
@@ -25,7 +25,7 @@ int CCLEnqueueMarker::Run(QVProgramType, CContextLocal* context) {
     run.Publish(m_event, event);
   else if (event)
     QV::clReleaseEvent(event);  // nothing can refer to it
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueMarker::LogFields(CJsonLog& log) const {

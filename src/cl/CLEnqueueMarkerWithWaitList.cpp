@@ -13,7 +13,7 @@ int CCLEnqueueMarkerWithWaitList::Record(cl_command_queue queue, cl_uint num_eve
   m_cmdQueue = queue;
   CLRecordList(m_kEventWaitList, event_wait_list, num_events_in_wait_list);
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueMarkerWithWaitList::Run(QVProgramType, CContextLocal* context) {
@@ -28,7 +28,7 @@ int CCLEnqueueMarkerWithWaitList::Run(QVProgramType, CContextLocal* context) {
                                                CLEventPlace(m_event, event));
   if (!run.Check(err, "clEnqueueMarkerWithWaitList")) return run.Status();
   run.Publish(m_event, event);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueMarkerWithWaitList::LogFields(CJsonLog& log) const {

@@ -36,7 +36,7 @@ int CCLEnqueueMemoryCopy::Record(cl_command_queue queue, cl_kernel kernel, cl_ui
   CopyVector4(m_dstStride, dstStride);
   CopyVector4(m_srcStride, srcStride);
   CopyVector4(m_dimension, dimension);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueMemoryCopy::Run(QVProgramType, CContextLocal* context) {
@@ -67,7 +67,7 @@ int CCLEnqueueMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   if (!dst || !src) {
     QV_LOG(QV_LEVEL_WARN, nullptr, "CCLEnqueueMemoryCopy: dstMem(%p) or srcMem(%p) is null",
            static_cast<void*>(dst), static_cast<void*>(src));
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
 
   struct CArgument {
@@ -103,7 +103,7 @@ int CCLEnqueueMemoryCopy::Run(QVProgramType, CContextLocal* context) {
                                           nullptr);
   if (!run.Check(err, "clEnqueueNDRangeKernel")) return run.Status();
   if (m_bBlocking && !run.Check(QV::clFinish(queue), "clFinish")) return run.Status();
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueMemoryCopy::LogFields(CJsonLog& log) const {

@@ -49,15 +49,15 @@ int CCLEnqueueNDRangeKernel::Record(cl_command_queue queue, cl_kernel kernel, cl
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLEnqueueNDRangeKernel::Record: clGetKernelInfo is fail(%d)", err);
   }
 
-  if (!CConfig::GetInstance().m_bDebugBitTrue.load()) return CL_STATUS_OK;
+  if (!CConfig::GetInstance().m_bDebugBitTrue.load()) return QV_STATUS_OK;
   QV::clFinish(queue);
   std::vector<cl_mem> memObjects;
   CContextGlobal::GetInstance().GetKernelMemObjects(kernel, memObjects);
   for (cl_mem memory : memObjects) {
     CPointer<CStaticData> data(new CStaticData);
-    if (SaveMemObjectsData(queue, memory, data) == 0) m_kMemObjectsData.emplace_back(memory, data);
+    if (SaveMemObjectsData(queue, memory, data) == QV_STATUS_OK) m_kMemObjectsData.emplace_back(memory, data);
   }
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueNDRangeKernel::Run(QVProgramType, CContextLocal* context) {
@@ -89,21 +89,21 @@ int CCLEnqueueNDRangeKernel::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_event, event);
 
   if (CConfig::GetInstance().m_bDebugBitTrue.load()) return CompareMemObjects(queue, context);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueNDRangeKernel::CompareMemObjects(cl_command_queue queue, CContextLocal* context) const {
   QV::clFinish(queue);
   for (const Snapshot& snapshot : m_kMemObjectsData) {
     CPointer<CStaticData> data(new CStaticData);
-    if (SaveMemObjectsData(queue, CLResMapGet(context, snapshot.first), data) != 0) continue;
-    if (data->GetDataSize() != snapshot.second->GetDataSize()) return 29;
+    if (SaveMemObjectsData(queue, CLResMapGet(context, snapshot.first), data) != QV_STATUS_OK) continue;
+    if (data->GetDataSize() != snapshot.second->GetDataSize()) return QV_STATUS_SNAPSHOT_SIZE;
     int status = QVUtils_CompareAsFloat(reinterpret_cast<const float*>(data->GetData()),
                                         reinterpret_cast<const float*>(snapshot.second->GetData()),
                                         data->GetDataSize());
-    if (status != 0) return status;
+    if (status != QV_STATUS_OK) return status;
   }
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueNDRangeKernel::Load(CStream& stream, CMemberLink* link) {

@@ -59,7 +59,8 @@ class CCLEnqueueNDRangeKernel : public CCLCommandT<CCLEnqueueNDRangeKernel> {
   static const CRTTI ms_kRTTI;
 
  private:
-  // The bit-true check after a replayed launch: 0, 29 or the comparison's status.
+  // The bit-true check after a replayed launch: QV_STATUS_OK,
+  // QV_STATUS_SNAPSHOT_SIZE or the comparison's status.
   int CompareMemObjects(cl_command_queue queue, CContextLocal* context) const;
 
   cl_command_queue m_cmdQueue = nullptr;

@@ -29,7 +29,7 @@ class CCLEnqueueReadWriteBufferT : public CCLCommandT<D> {
     m_ptr = const_cast<void*>(ptr);
     CLRecordList(m_kEventWaitList, waitList, numEvents);
     m_event = event;
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
 
   int Run(QVProgramType, CContextLocal* context) override {
@@ -54,7 +54,7 @@ class CCLEnqueueReadWriteBufferT : public CCLCommandT<D> {
       if (!run.Check(err, D::kCall)) return run.Status();
     }
     run.Publish(m_event, event);
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   using CCLCommand::Run;
 

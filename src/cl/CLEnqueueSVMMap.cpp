@@ -18,7 +18,7 @@ int CCLEnqueueSVMMap::Record(cl_command_queue queue, cl_bool blocking_map, cl_ma
   m_size = size;
   CLRecordList(m_kEventWaitList, event_wait_list, num_events_in_wait_list);
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueSVMMap::Run(QVProgramType, CContextLocal* context) {

@@ -28,7 +28,7 @@ int CLRunSVMEnqueue(const char* className, const char* call, CContextLocal* cont
   if (!run.Check(err, call)) return run.Status();
   if (profile) run.Profile(new CCLProfileJob(call, event), recEvent, event);
   run.Publish(recEvent, event);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 class CCLEnqueueSVMMap : public CCLCommandT<CCLEnqueueSVMMap> {

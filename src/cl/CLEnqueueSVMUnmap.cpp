@@ -16,7 +16,7 @@ int CCLEnqueueSVMUnmap::Record(cl_command_queue queue, void* svm_ptr,
   m_svm_ptr = svm_ptr;
   CLRecordList(m_kEventWaitList, event_wait_list, num_events_in_wait_list);
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueSVMUnmap::Run(QVProgramType, CContextLocal* context) {

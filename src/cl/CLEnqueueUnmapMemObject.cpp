@@ -16,7 +16,7 @@ int CCLEnqueueUnmapMemObject::Record(cl_command_queue queue, cl_mem memobj, void
   m_ptr = mappedPtr;
   CLRecordList(m_kEventWaitList, waitList, numEvents);
   m_event = event;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLEnqueueUnmapMemObject::Run(QVProgramType, CContextLocal* context) {
@@ -42,7 +42,7 @@ int CCLEnqueueUnmapMemObject::Run(QVProgramType, CContextLocal* context) {
   }
   run.Publish(m_event, event);
   QVBufMap_DecrementReferences(context, m_ptr);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLEnqueueUnmapMemObject::LogFields(CJsonLog& log) const {

@@ -17,7 +17,7 @@ class CCLQueueCallT : public CCLCommandT<D> {
   int Record(cl_command_queue queue) {
     QV_TRACE("Record", "Record");
     m_cmdQueue = queue;
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   int Run(QVProgramType, CContextLocal* context) override {
     QV_TRACE("Run", "Run");
@@ -25,7 +25,7 @@ class CCLQueueCallT : public CCLCommandT<D> {
     cl_command_queue queue = run.Handle(m_cmdQueue, "commandQueue");
     if (run.Failed()) return run.Status();
     if (!run.Check(D::Call(queue), D::kCallName)) return run.Status();
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   using CCLCommand::Run;
 

@@ -56,7 +56,7 @@ int CCLImportMemory::Record(cl_context context, cl_mem_flags flags, const cl_imp
   m_size = size;
   m_clMem = result;
   CLRecordMemObject(result);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 bool CCLImportMemory::ImportDescriptor(CCLRun& run, cl_context context, cl_mem& mem) const {
@@ -114,7 +114,7 @@ int CCLImportMemory::Run(QVProgramType, CContextLocal* context) {
   run.Publish(m_clMem, mem, 1);
   QV_LOG(QV_LEVEL_INFO, nullptr, "CCLImportMemory: clmem(%p, %p)", static_cast<void*>(m_clMem),
          static_cast<void*>(mem));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLImportMemory::LogFields(CJsonLog& log) const {

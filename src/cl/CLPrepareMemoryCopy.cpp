@@ -96,7 +96,7 @@ int CCLPrepareMemoryCopy::Record(cl_context context, cl_uint num_devices,
   m_num_devices = num_devices;
   CLRecordList(m_devices, num_devices ? devices : nullptr, num_devices);
   m_kernel = kernel;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
@@ -106,7 +106,7 @@ int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   if (run.Failed()) return run.Status();
   // Built once per replay and live context: the kernel belongs to the replay,
   // which releases it with its other objects.
-  if (HoldsKernelOf(context, m_kernel, liveContext)) return CL_STATUS_OK;
+  if (HoldsKernelOf(context, m_kernel, liveContext)) return QV_STATUS_OK;
   // A device count beyond the recorded list finds its first missing entry null.
   std::vector<cl_device_id> devices = run.Devices(m_devices, m_num_devices, "deviceIDs", true);
   if (run.Failed()) return run.Status();
@@ -154,10 +154,10 @@ int CCLPrepareMemoryCopy::Run(QVProgramType, CContextLocal* context) {
   if (!run.Check(err, "clCreateKernel")) return run.Status();
   if (!m_kernel) {
     QV::clReleaseKernel(kernel);  // published nowhere: nothing could launch it
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   run.Publish(m_kernel, kernel);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLPrepareMemoryCopy::LogFields(CJsonLog& log) const {

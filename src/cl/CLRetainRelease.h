@@ -52,7 +52,7 @@ class CCLRetainReleaseT : public CCLCommandT<D>, public F {
   int Record(Handle handle) {
     QV_TRACE("Record", "Record");
     F::Recorded() = handle;
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
 
   int Run(QVProgramType, CContextLocal* context) override {
@@ -64,7 +64,7 @@ class CCLRetainReleaseT : public CCLCommandT<D>, public F {
     if (run.Failed()) return run.Status();
     if (!run.Check(Call(live), D::kCall)) return run.Status();
     Count(context, F::Recorded());
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   using CCLCommand::Run;
 

@@ -14,7 +14,7 @@ int CCLSVMAlloc::Record(cl_context context, cl_svm_mem_flags flags, size_t size,
   m_size = size;
   m_alignment = alignment;
   m_ptr = result;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLSVMAlloc::Run(QVProgramType, CContextLocal* context) {
@@ -26,11 +26,11 @@ int CCLSVMAlloc::Run(QVProgramType, CContextLocal* context) {
 
   void* ptr = QV::clSVMAlloc(liveContext, m_flags, static_cast<size_t>(m_size), m_alignment);
   if (!ptr) {
-    run.Fail(CL_STATUS_CALL_FAILED, "clSVMAlloc is fail and ptr is null");
+    run.Fail(QV_STATUS_CL_CALL_FAILED, "clSVMAlloc is fail and ptr is null");
     return run.Status();
   }
   QVBufMap_Set(context, m_ptr, ptr, static_cast<size_t>(m_size));
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLSVMAlloc::LogFields(CJsonLog& log) const {

@@ -10,7 +10,7 @@ int CCLSVMFree::Record(cl_context context, void* svm_pointer) {
   QV_TRACE("Record", "Record");
   m_context = context;
   m_ptr = svm_pointer;
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLSVMFree::Run(QVProgramType, CContextLocal* context) {
@@ -23,7 +23,7 @@ int CCLSVMFree::Run(QVProgramType, CContextLocal* context) {
 
   QV::clSVMFree(liveContext, ptr);
   QVBufMap_Erase(context, m_ptr);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLSVMFree::LogFields(CJsonLog& log) const {

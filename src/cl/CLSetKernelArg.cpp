@@ -60,12 +60,12 @@ int CCLSetKernelArg::Record(cl_kernel kernel, cl_uint arg_index, size_t arg_size
   }
   if (m_clMem && CConfig::GetInstance().m_bDebugBitTrue.load()) {
     global.RecordKernelMemObject(kernel, static_cast<int>(arg_index), m_clMem);
-    return CL_STATUS_OK;
+    return QV_STATUS_OK;
   }
   // The argument no longer holds a remembered memory object.
   global.EraseKernelMemObject(kernel, static_cast<int>(arg_index));
   if (!m_clMem && arg_value) CLRecordList(m_kBuffer, static_cast<const uint8_t*>(arg_value), arg_size);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLSetKernelArg::Load(CStream& stream, CMemberLink* link) {
@@ -112,7 +112,7 @@ int CCLSetKernelArg::Run(QVProgramType, CContextLocal* context) {
 
   cl_int err = QV::clSetKernelArg(kernel, m_index, static_cast<size_t>(m_size), value);
   if (err != CL_SUCCESS) return fail(err);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLSetKernelArg::LogFields(CJsonLog& log) const {

@@ -10,7 +10,7 @@ const CRTTI CCLWaitForEvents::ms_kRTTI("CCLWaitForEvents", &CCLCommand::ms_kRTTI
 int CCLWaitForEvents::Record(cl_uint num_events, const cl_event* event_list) {
   QV_TRACE("Record", "Record");
   CLRecordList(m_kEventWaitList, event_list, num_events);
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 int CCLWaitForEvents::Run(QVProgramType, CContextLocal* context) {
@@ -20,10 +20,10 @@ int CCLWaitForEvents::Run(QVProgramType, CContextLocal* context) {
   auto events = run.LiveList(m_kEventWaitList);
   if (run.Failed()) return run.Status();
   // Every event stood for work skipped on external memory: nothing to wait for.
-  if (events.Count() == 0 && !m_kEventWaitList.empty()) return CL_STATUS_OK;
+  if (events.Count() == 0 && !m_kEventWaitList.empty()) return QV_STATUS_OK;
   if (!run.Check(QV::clWaitForEvents(events.Count(), events.Data()), "clWaitForEvents"))
     return run.Status();
-  return CL_STATUS_OK;
+  return QV_STATUS_OK;
 }
 
 void CCLWaitForEvents::LogFields(CJsonLog& log) const {

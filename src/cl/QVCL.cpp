@@ -41,9 +41,6 @@ using namespace QV;
 
 namespace {
 
-constexpr int kStatusInvalid = 17;
-constexpr int kStatusNotFound = 26;
-
 // Whether the arguments fit the command: a launch's work dimension is 1 to 3.
 template <class C, class... A>
 bool Fits(A...) {
@@ -58,16 +55,16 @@ bool Fits<CCLEnqueueNDRangeKernel>(cl_command_queue, cl_kernel, cl_uint work_dim
 // The shape of every attach function: log its name, record the arguments
 // into a new command of class C, attach it (the program keeps the only
 // reference). Counts the caller gives may ask for more memory than there is:
-// then nothing is attached and 17 is returned.
+// then nothing is attached and QV_STATUS_INVALID_ARGUMENT is returned.
 template <class C, class... A>
 int AttachCL(const char* function, QVProgram* object, A... args) {
-  return Guarded(function, kStatusInvalid, kStatusInvalid, [&] {
+  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     QV_TRACE("Attach", "%s", function);
     CProgram* program = AsClass<CProgram>(object);
-    if (!program) return kStatusInvalid;
+    if (!program) return QV_STATUS_INVALID_ARGUMENT;
     if (!Fits<C>(args...)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-      return kStatusInvalid;
+      return QV_STATUS_INVALID_ARGUMENT;
     }
     CPointer<C> command(new C);
     command->Record(args...);
@@ -99,7 +96,7 @@ int ReplaceWithBinaries(QVProgram* object) {
   CProgram* program = AsClass<CProgram>(object);
   if (!program) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return kStatusInvalid;
+    return QV_STATUS_INVALID_ARGUMENT;
   }
   std::vector<CObject*> found;
   program->GetAllObjectsByNameRTTI(found, nullptr, &CCLCreateProgramWithSource::ms_kRTTI, false);
@@ -110,20 +107,20 @@ int ReplaceWithBinaries(QVProgram* object) {
          static_cast<int>(sources.size()));
   if (sources.empty()) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "CLCreateProgramWithSource is not found");
-    return kStatusNotFound;
+    return QV_STATUS_NOTHING_FOUND;
   }
   for (size_t n = 0; n < sources.size(); ++n) {
     const int i = static_cast<int>(n);
     CPointer<CCLCreateProgramWithBinary> binary(new CCLCreateProgramWithBinary);
     int status = sources[n]->UpdateCLCreateProgramWithBinary(binary);
-    if (status != 0) {
+    if (status != QV_STATUS_OK) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "Update CLCreateProgramWithBinary (No. %d) is fail(%d)", i,
              status);
       continue;
     }
     ReplaceInParent(sources[n], binary, i);
   }
-  return 0;
+  return QV_STATUS_OK;
 }
 
 }  // namespace
@@ -261,7 +258,7 @@ VORN_API cl_command_queue QVProgram_GetCLCommandQueue(QVProgram* program) {
 }
 
 VORN_API int QVProgram_ReplaceWithCLCreateProgramWithBinary(QVProgram* object) {
-  return Guarded(__func__, kStatusInvalid, kStatusInvalid, [&] { return ReplaceWithBinaries(object); });
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] { return ReplaceWithBinaries(object); });
 }
 
 }  // extern "C"
