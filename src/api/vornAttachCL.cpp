@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int kInvalidParameter = 17;  // also out of memory
-
 // Whether every required argument is given (non-null, non-zero).
 template <class... R>
 bool Given(R... required) {
@@ -47,14 +45,14 @@ bool Given(R... required) {
 // the required arguments, a new command of class C records the call and goes
 // to the end of program, which then holds its only reference. Record's own
 // status is not examined. No exception leaves it: out of memory and any
-// other failure give 17 and leave the program alone.
+// other failure give QV_STATUS_INVALID_ARGUMENT and leave the program alone.
 template <class C, class... A>
 int Attach(const char* name, QVProgram* program, bool required, A... args) {
-  return QV::Guarded(name, kInvalidParameter, kInvalidParameter, [&] {
+  return QV::Guarded(name, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     QV_TRACE("Attach", "%s", name);
     if (!program || !required) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-      return kInvalidParameter;
+      return QV_STATUS_INVALID_ARGUMENT;
     }
     QV::CPointer<C> command(new C);
     command->Record(args...);

@@ -9,10 +9,10 @@
 namespace {
 
 int NotImplemented(const char* name) {
-  return QV::Guarded(name, 17, 17, [name] {
+  return QV::Guarded(name, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [name] {
     QV_TRACE("Attach", "%s", name);
     QV_LOG(QV_LEVEL_WARN, nullptr, "no implementation for recording");
-    return 3;
+    return QV_STATUS_NOT_RECORDABLE;
   });
 }
 

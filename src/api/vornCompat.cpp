@@ -15,8 +15,9 @@ namespace {
 
 using VersionMap = std::map<std::string, std::string>;
 
-// Every recorded device against every current one; 0, or 25 at the first
-// difference of name or driver version number.
+// Every recorded device against every current one; 0, or
+// QV_STATUS_DEVICE_MISMATCH at the first difference of name or driver
+// version number.
 int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const VersionMap& current) {
   for (const auto& record : recorded) {
     for (const auto& now : current) {
@@ -25,7 +26,7 @@ int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const Version
       if (record.first != now.first) {
         QV_LOG(QV_LEVEL_ERROR2, nullptr, "The device name is not matched(%s, %s)", record.first.c_str(),
                now.first.c_str());
-        return 25;
+        return QV_STATUS_DEVICE_MISMATCH;
       }
       std::string recordNumber = utils.GetOpenCLDriverVersionNumber(record.second);
       std::string currentNumber = utils.GetOpenCLDriverVersionNumber(now.second);
@@ -34,7 +35,7 @@ int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const Version
       if (recordNumber != currentNumber) {
         QV_LOG(QV_LEVEL_ERROR2, nullptr, "The driver version number is not matched(%s, %s)",
                recordNumber.c_str(), currentNumber.c_str());
-        return 25;
+        return QV_STATUS_DEVICE_MISMATCH;
       }
     }
   }
@@ -56,7 +57,7 @@ extern "C" VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVP
     QV_LOG(QV_LEVEL_DEBUG, nullptr, "CCLCreateContext node count(%d)", static_cast<int>(contexts.size()));
     if (contexts.empty()) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "CCLCreateContext is not found");
-      return 26;
+      return QV_STATUS_NOTHING_FOUND;
     }
 
     QV::CLUtils utils;

@@ -22,12 +22,13 @@ using TreeNodes = std::vector<Vorn_Handle_s::TreeNode>;
 using Objects = std::vector<QV::CPointer<QV::CObject>>;
 
 // The tree nodes' objects, each held with a reference, taken under the scope
-// lock: the save works on them after the lock is gone. 18 for a handle
-// released meanwhile, 16 when it has no tree nodes.
+// lock: the save works on them after the lock is gone. QV_STATUS_NO_HANDLE
+// for a handle released meanwhile, QV_STATUS_STREAM_FAILED when it has no
+// tree nodes.
 int TakeTreeNodes(Vorn_Handle_s* handle, Objects& out) {
   QV::CScopeLock lock;
   if (int status = VornCheckHandle(handle)) return status;
-  if (handle->treeNodes.empty()) return 16;
+  if (handle->treeNodes.empty()) return QV_STATUS_STREAM_FAILED;
   out.reserve(handle->treeNodes.size());
   for (const auto& node : handle->treeNodes) out.emplace_back(node.first);
   return 0;
@@ -43,12 +44,13 @@ bool FillStream(QV::CStream& stream, const Objects& objects) {
 }
 
 // Appends the stream's top-level objects as tree nodes with one reference
-// each, all or nothing; 16 (and nothing appended) when an object is missing.
+// each, all or nothing; QV_STATUS_STREAM_FAILED (and nothing appended) when
+// an object is missing.
 // Under the scope lock.
 int AppendLoaded(Vorn_Handle_s* handle, const QV::CStream& stream) {
   int count = stream.GetObjectCount();
   for (int i = 0; i < count; ++i) {
-    if (!stream.GetObjectAt(i)) return 16;
+    if (!stream.GetObjectAt(i)) return QV_STATUS_STREAM_FAILED;
   }
   handle->treeNodes.reserve(handle->treeNodes.size() + static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -91,9 +93,9 @@ VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out) {
     if (!out) return VornInvalidParameter();
     QV::CScopeLock lock;
     *out = nullptr;
-    if (_ghVornH.isFull()) return 2;
+    if (_ghVornH.isFull()) return QV_STATUS_NO_FREE_HANDLE;
     *out = _ghVornH.createHandleSet();
-    return *out ? 0 : 2;
+    return *out ? 0 : QV_STATUS_NO_FREE_HANDLE;
   });
 }
 
@@ -165,7 +167,7 @@ VORN_API int Vorn_GetTreeNode(Vorn_Handle_s* handle, uint32_t index, QVObject** 
     if (!out) return VornInvalidParameter();
     QV::CScopeLock lock;
     if (int status = VornCheckHandle(handle)) return status;
-    if (index >= handle->treeNodes.size()) return 17;
+    if (index >= handle->treeNodes.size()) return QV_STATUS_INVALID_ARGUMENT;
     *out = handle->treeNodes[index].first;
     return 0;
   });
@@ -179,7 +181,7 @@ VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
     if (int status = TakeTreeNodes(handle, objects)) return status;
     QV::CStream stream;
     FillStream(stream, objects);
-    return stream.Save(path) ? 0 : 16;
+    return stream.Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
@@ -192,7 +194,7 @@ VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
     QV::CStream stream;
     bool complete = FillStream(stream, objects);
     *size = stream.Size();
-    return complete && *size > 0 ? 0 : 16;
+    return complete && *size > 0 ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
@@ -204,18 +206,18 @@ VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
     if (int status = TakeTreeNodes(handle, objects)) return status;
     QV::CStream stream;
     FillStream(stream, objects);
-    return stream.SaveToBuffer(data, size) ? 0 : 16;
+    return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 // Loads outside the scope lock, then appends under it to the handle as it is
-// then: a handle released meanwhile gets nothing (18).
+// then: a handle released meanwhile gets nothing (QV_STATUS_NO_HANDLE).
 VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (!path) return VornInvalidParameter();
     QV::CStream stream;
-    if (!stream.Load(path)) return 16;
+    if (!stream.Load(path)) return QV_STATUS_STREAM_FAILED;
     QV::CScopeLock lock;
     if (int status = VornCheckHandle(handle)) return status;
     return AppendLoaded(handle, stream);
@@ -227,7 +229,7 @@ VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int leng
     if (int status = VornCheckHandle(handle)) return status;
     if (!data || length <= 0) return VornInvalidParameter();
     QV::CStream stream;
-    if (!stream.Load(data, length, 0)) return 16;
+    if (!stream.Load(data, length, 0)) return QV_STATUS_STREAM_FAILED;
     QV::CScopeLock lock;
     if (int status = VornCheckHandle(handle)) return status;
     return AppendLoaded(handle, stream);

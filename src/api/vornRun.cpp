@@ -19,11 +19,11 @@
 
 namespace QV {
 
-int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : 18; }
+int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : QV_STATUS_NO_HANDLE; }
 
 int VornInvalidParameter() {
   QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-  return 17;
+  return QV_STATUS_INVALID_ARGUMENT;
 }
 
 CProgram* VornAsProgram(QVProgram* object) {
@@ -37,7 +37,7 @@ int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** 
   if (int status = VornCheckHandle(handle)) return status;
   if (!object) return VornInvalidParameter();
   *out = VornAsProgram(object);
-  return *out ? 0 : 19;
+  return *out ? 0 : QV_STATUS_NOT_A_PROGRAM;
 }
 
 }  // namespace QV
@@ -52,7 +52,7 @@ using QV::VornInvalidParameter;
 // the handle's caches; null (after the message) when there is none.
 QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index,
                               bool useCache, int* status) {
-  *status = 16;
+  *status = QV_STATUS_STREAM_FAILED;
   QV::CTensorSet* tensors = nullptr;
   const char* name = nullptr;
   if (type == E_VORN_HOST_SOURCE_INPUT) {
@@ -105,8 +105,8 @@ QV::CContextRef ContextOf(Vorn_Handle_s::TreeNode& node) {
 }
 
 // Applies configure(index, context) to every tree node of program (all when
-// program is null), after listed(number of tree nodes); 26 when none
-// matched. The contexts are taken under the scope lock and configured after
+// program is null), after listed(number of tree nodes); QV_STATUS_NOTHING_FOUND
+// when none matched. The contexts are taken under the scope lock and configured after
 // it, under the handle's run lock.
 template <class Listed, class Configure>
 int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Listed listed, Configure configure) {
@@ -123,7 +123,7 @@ int ConfigureTreeNodes(Vorn_Handle_s* handle, QVProgram* program, Listed listed,
     }
   }
   listed(static_cast<int>(count));
-  if (matched.empty()) return 26;
+  if (matched.empty()) return QV_STATUS_NOTHING_FOUND;
   std::lock_guard<std::recursive_mutex> run(handle->runLock);
   for (auto& node : matched) configure(node.first, node.second.Get());
   return 0;
@@ -138,7 +138,7 @@ VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || !ptr) return VornInvalidParameter();
     QV::CProgram* kProgram = VornAsProgram(program);
-    if (!kProgram) return 19;
+    if (!kProgram) return QV_STATUS_NOT_A_PROGRAM;
     return BindTensor(handle, kProgram, type, index, true,
                       [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
   });
@@ -150,7 +150,7 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || fd < 0) return VornInvalidParameter();
     QV::CProgram* kProgram = VornAsProgram(program);
-    if (!kProgram) return 19;
+    if (!kProgram) return QV_STATUS_NOT_A_PROGRAM;
     if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
     if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
     return BindTensor(handle, kProgram, type, index, false,
@@ -163,7 +163,7 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
     QV::CProgram* kProgram = nullptr;
     if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
     QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-    if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return 31;
+    if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return QV_STATUS_NO_OPENCL;
     // Held for the run: a release or removal meanwhile leaves both to be let
     // go of when the run ends, the context first.
     QV::CPointer<QV::CProgram> held;
@@ -178,11 +178,11 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
         break;
       }
     }
-    if (!held) return 16;
+    if (!held) return QV_STATUS_STREAM_FAILED;
     std::lock_guard<std::recursive_mutex> run(handle->runLock);
     int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
     // No work of a failed run is still reading the bound memory on return.
-    if (status != 0) QV::FinishLiveQueues(context.Get());
+    if (status != QV_STATUS_OK) QV::FinishLiveQueues(context.Get());
     return status;
   });
 }

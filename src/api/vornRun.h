@@ -12,18 +12,18 @@ namespace QV {
 
 // The body of every handle API function: its name logged first, then body()
 // behind the C-boundary guard. Out of memory and any other exception give
-// 17, the family's invalid-argument status.
+// QV_STATUS_INVALID_ARGUMENT.
 template <class F>
 int VornApi(const char* function, F&& body) noexcept {
-  return Guarded(function, 17, 17, [function, &body]() -> int {
+  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [function, &body]() -> int {
     QV_TRACE("Api", "%s", function);
     return body();
   });
 }
 
-// 0 for a handle in use, else 18.
+// 0 for a handle in use, else QV_STATUS_NO_HANDLE.
 int VornCheckHandle(Vorn_Handle_s* handle);
-// Logs "invalid parameter" and gives 17.
+// Logs "invalid parameter" and gives QV_STATUS_INVALID_ARGUMENT.
 int VornInvalidParameter();
 // The object as a program (exact class), or null.
 CProgram* VornAsProgram(QVProgram* object);

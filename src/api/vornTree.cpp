@@ -34,10 +34,10 @@ int AddTensorRecord(CProgram* program, uint32_t id, void* ptr, size_t size) {
 // Records into program the release of other's first command queue and context.
 int AttachReleases(CProgram* program, CProgram* other) {
   auto* queue = QV::FindFirst<QV::CCLCreateCommandQueue>(other);
-  if (!queue) return 26;
+  if (!queue) return QV_STATUS_NOTHING_FOUND;
   if (int status = Vorn_AttachclReleaseCommandQueue(program, queue->GetCommandQueue())) return status;
   auto* context = QV::FindFirst<QV::CCLCreateContext>(other);
-  if (!context) return 26;
+  if (!context) return QV_STATUS_NOTHING_FOUND;
   return Vorn_AttachclReleaseContext(program, context->GetContext());
 }
 
@@ -67,7 +67,7 @@ VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     p->DecrementReferences();
     return 0;
   });
@@ -78,7 +78,7 @@ VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
     if (!program || !command) return VornInvalidParameter();
     if (!QV::AsClass<QV::CCommand>(command)) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    return p ? p->AttachCommand(command) : 19;
+    return p ? p->AttachCommand(command) : QV_STATUS_NOT_A_PROGRAM;
   });
 }
 
@@ -86,7 +86,7 @@ VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !command) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    return p ? p->DetachCommand(command) : 19;
+    return p ? p->DetachCommand(command) : QV_STATUS_NOT_A_PROGRAM;
   });
 }
 
@@ -96,7 +96,7 @@ VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t i
     if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
       return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
     if (type == E_VORN_HOST_SOURCE_OUTPUT)
       return AddTensorRecord<QV::COutputTensors>(p, id, ptr, size);
@@ -108,7 +108,7 @@ VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !data || size == 0) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
     if (int status = p->AttachCommand(staticData)) return status;
     return staticData->Record(data, size);
@@ -120,8 +120,8 @@ VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
-    if (type != 0) return 3;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    if (type != 0) return QV_STATUS_NOT_RECORDABLE;
     QV::CPointer<QV::CMemoryCopy> copy = new QV::CMemoryCopy();
     if (int status = p->AttachCommand(copy)) return status;
     return copy->Record(dst, src, desc->copyLength, desc->dstStride, desc->srcStride,
@@ -133,7 +133,7 @@ VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type > 1 || !other) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     if (type == 0) return AttachReleases(p, other);
     if (type == 1) return AttachCondition(p);
     return 0;
@@ -144,20 +144,20 @@ VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     if (!path) return VornInvalidParameter();
     QV::CJsonLog log;
     p->DumpLog(log);
-    return log.Save(path) ? 0 : 27;
+    return log.Save(path) ? 0 : QV_STATUS_JSON_SAVE_FAILED;
   });
 }
 
 VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!QV::CConfig::GetInstance().m_bRecordEnable) return 1;
+    if (!QV::CConfig::GetInstance().m_bRecordEnable) return QV_STATUS_RECORDING_OFF;
     if (!program) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
-    if (!p) return 19;
+    if (!p) return QV_STATUS_NOT_A_PROGRAM;
     QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
     return 0;
   });
