@@ -8,9 +8,9 @@
  * program's devices and their versions (clGetProgramInfo, clGetDeviceInfo),
  * a launch the kernel's program (clGetKernelInfo) and, in bit-true debug
  * mode, it waits for the queue and reads the kernel's buffers (clFinish,
- * clGetMemObjectInfo, clEnqueueReadBuffer). They return 0, or 17 for a null
- * program, a launch dimension outside 1 to 3, or a copy that cannot be
- * allocated; no exception leaves them. */
+ * clGetMemObjectInfo, clEnqueueReadBuffer). They return 0, or
+ * QV_STATUS_INVALID_ARGUMENT for a null program, a launch dimension outside
+ * 1 to 3, or a copy that cannot be allocated; no exception leaves them. */
 #ifndef VORN_QVCL_H
 #define VORN_QVCL_H
 
@@ -157,8 +157,9 @@ VORN_API cl_command_queue QVProgram_GetCLCommandQueue(QVProgram* program);
 /* Replaces every program-from-source command of the tree, in its own slot,
  * by a program-from-binary command holding the built program's device
  * binaries. The recorded programs must still be live and built. 0 (also when
- * some conversions failed and left their source command in place), 17 for a
- * null program, 26 when the tree has no program-from-source command. */
+ * some conversions failed and left their source command in place),
+ * QV_STATUS_INVALID_ARGUMENT for a null program, QV_STATUS_NOTHING_FOUND
+ * when the tree has no program-from-source command. */
 VORN_API int QVProgram_ReplaceWithCLCreateProgramWithBinary(QVProgram* program);
 
 VORN_EXTERN_C_END

@@ -35,7 +35,8 @@ VORN_API QVProgram* QVObject_CastToProgram(QVObject* object);
 VORN_API QVBool* QVBool_Create(int value);
 VORN_API QVProgram* QVProgram_Create(QVProgramType mask);
 
-/* Programs. Status 17 marks an invalid argument, 28 a missing tensor set or id. */
+/* Programs. QV_STATUS_INVALID_ARGUMENT marks an invalid argument,
+ * QV_STATUS_NO_TENSORS a missing tensor set or id. */
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage);
 VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count);
 VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path);
@@ -61,7 +62,7 @@ VORN_API int QVProgram_AttachInputTensor(QVProgram* program, int id, const void*
 VORN_API int QVProgram_AttachOutputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                           const int* fd_ptr);
 
-/* Streams. Failures give 16. The buffer of QVStream_SaveToBuffer is allocated
+/* Streams. Failures give QV_STATUS_STREAM_FAILED. The buffer of QVStream_SaveToBuffer is allocated
  * with malloc and belongs to the caller, who frees it with free(). */
 VORN_API QVStream* QVStream_Create(void);
 VORN_API int QVStream_Release(QVStream* stream);
@@ -78,7 +79,8 @@ VORN_API QVObject* QVStream_GetObjectOwnership(QVStream* stream, int index);
 VORN_API int QVUtils_DumpCLProgramSources(QVProgram* program, const char* name, const char* prefix);
 /* Moves the commands of source ahead of stop (all with a null stop) to destination. */
 VORN_API int QVUtils_MoveCommandsFrom(QVProgram* destination, QVProgram* source, QVCommand* stop);
-/* Compares bytes / 4 floats with a tolerance: 0 when all match, 30 otherwise. */
+/* Compares bytes / 4 floats with a tolerance: 0 when all match,
+ * QV_STATUS_SNAPSHOT_DATA otherwise. */
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes);
 
 /* Trace sections. */

@@ -38,7 +38,8 @@ VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command);
 VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t id, void* ptr,
                                         size_t size);
 VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_t size);
-/* Type 0: a strided host copy; other types are not implemented (3). */
+/* Type 0: a strided host copy; other types are not implemented
+ * (QV_STATUS_NOT_RECORDABLE). */
 VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst, void* src,
                                          const Vorn_CopyDesc_s* desc);
 /* Type 0: records the release of other's command queue and context;
@@ -60,7 +61,7 @@ VORN_API int Vorn_TreeNodeGetTop(QVProgram** out);
 VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out);
 VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle);
 /* The handle takes over the caller's reference of program; a program the
- * handle already holds is refused (17). */
+ * handle already holds is refused (QV_STATUS_INVALID_ARGUMENT). */
 VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program);
 /* Removes every tree node of program; its reference goes back to the caller. */
 VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program);

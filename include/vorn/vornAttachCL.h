@@ -3,9 +3,10 @@
  * error-code pointer, callbacks, callback data and written-back counts; an
  * event parameter is the event the call produced (or NULL), and a returned
  * object or pointer comes last. Each returns 0 when the command was
- * appended, 3 when recording of the call is not implemented, 17 when a
- * required argument is NULL or zero, a launch dimension is outside 1 to 3
- * or a copy cannot be allocated. A NULL value with a size sets a
+ * appended, QV_STATUS_NOT_RECORDABLE when recording of the call is not
+ * implemented, QV_STATUS_INVALID_ARGUMENT when a required argument is NULL
+ * or zero, a launch dimension is outside 1 to 3 or a copy cannot be
+ * allocated. A NULL value with a size sets a
  * local-memory kernel argument. Some commands query the driver about the
  * objects they are given, as the attach functions of vorn/QVCL.h do.
  *
