@@ -84,13 +84,34 @@ void CContextLocal::Publish(long recorded, void* live, int type, int kind, bool 
   m_kResMap.Set(recorded, live, type, kind, owned);
 }
 
+void CContextLocal::AddOwnedSvm(void* live, void* context, FFreeSvm free) {
+  if (!live) return;
+  m_pfnFreeSvm = free;
+  m_kOwnedSvm[live] = context;
+}
+
+void* CContextLocal::TakeOwnedSvm(void* live) {
+  auto it = m_kOwnedSvm.find(live);
+  if (it == m_kOwnedSvm.end()) return nullptr;
+  void* context = it->second;
+  m_kOwnedSvm.erase(it);
+  return context;
+}
+
 void CContextLocal::ReleaseOwned() {
-  if (!m_pfnRelease) return;
   // What depends on an object goes before it.
   static const int kOrder[] = {RES_KIND_EVENT, RES_KIND_KERNEL, RES_KIND_SAMPLER, RES_KIND_MEM,
                                RES_KIND_SVM,   RES_KIND_PROGRAM, RES_KIND_QUEUE,  RES_KIND_CONTEXT};
   CResourceMap::Map& map = m_kResMap.GetMap();
   for (int kind : kOrder) {
+    if (kind == RES_KIND_SVM) {
+      std::map<void*, void*> owned;
+      owned.swap(m_kOwnedSvm);
+      if (m_pfnFreeSvm)
+        for (const auto& allocation : owned) m_pfnFreeSvm(allocation.second, allocation.first);
+      continue;
+    }
+    if (!m_pfnRelease) continue;
     for (auto it = map.begin(); it != map.end();) {
       const CResourceMap::_Data& entry = it->second;
       if (!entry.owned || entry.kind != kind) {

@@ -5,7 +5,9 @@
 // for it; the buffer map takes a recorded address range to a new base. Both
 // hold values only. The live objects that the replay itself created are
 // marked owned: when the context goes, the releaser that the replay set
-// gives back every reference to them that is still counted.
+// gives back every reference to them that is still counted. The SVM
+// allocations the replay made are listed apart (a buffer-map range stands
+// for each) and freed then too, unless a replayed free freed them first.
 #ifndef VORN_CONTEXTLOCAL_H
 #define VORN_CONTEXTLOCAL_H
 
@@ -170,6 +172,9 @@ class CContextLocal {
  public:
   // Gives back one reference to a live object of a kind.
   using FReleaseLive = void (*)(int kind, void* live);
+  // Frees an SVM allocation the replay made and lets go of the live context
+  // that the replay holds for it.
+  using FFreeSvm = void (*)(void* context, void* live);
 
   CContextLocal() = default;
   CContextLocal(const CContextLocal&) = delete;
@@ -182,8 +187,16 @@ class CContextLocal {
   // Entry {live, type, 1} of `kind` for `recorded`. An owned live object that
   // it replaces gets its counted references back first.
   void Publish(long recorded, void* live, int type, int kind, bool owned);
-  // Gives back every counted reference to the owned live objects (events
-  // first, contexts last) and erases their entries.
+  // An SVM allocation the replay made in a live context, for which it holds
+  // a reference to that context: freed by `free` when the context goes.
+  void AddOwnedSvm(void* live, void* context, FFreeSvm free);
+  // The allocation `live` was freed by the replay: its entry goes, and the
+  // live context held for it is returned for the caller to let go of. Null
+  // when `live` is not an allocation the replay made.
+  void* TakeOwnedSvm(void* live);
+  // Gives back every counted reference to the owned live objects and frees
+  // the owned SVM allocations (events first, SVM after memory objects,
+  // contexts last), and erases their entries.
   void ReleaseOwned();
   // f(handle) for every live object of `kind` in the resource map.
   template <class F>
@@ -207,6 +220,8 @@ class CContextLocal {
   CFunc4Fd m_kFunc4Fd;
   std::vector<long> m_kExtendedProp;
   FReleaseLive m_pfnRelease = nullptr;
+  std::map<void*, void*> m_kOwnedSvm;  // live allocation -> live context held for it
+  FFreeSvm m_pfnFreeSvm = nullptr;
 };
 
 namespace detail {

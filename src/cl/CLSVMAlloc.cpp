@@ -6,6 +6,16 @@ namespace QV {
 
 const CRTTI CCLSVMAlloc::ms_kRTTI("CCLSVMAlloc", &CCLCommand::ms_kRTTI);
 
+namespace {
+
+// An allocation of the replay left when its context goes.
+void FreeOwnedSvm(void* context, void* live) {
+  QV::clSVMFree(static_cast<cl_context>(context), live);
+  QV::clReleaseContext(static_cast<cl_context>(context));
+}
+
+}  // namespace
+
 int CCLSVMAlloc::Record(cl_context context, cl_svm_mem_flags flags, size_t size, cl_uint alignment,
                         void* result) {
   QV_TRACE("Record", "Record");
@@ -30,6 +40,9 @@ int CCLSVMAlloc::Run(QVProgramType, CContextLocal* context) {
     return run.Status();
   }
   QVBufMap_Set(context, m_ptr, ptr, static_cast<size_t>(m_size));
+  // Freed with the replay context unless a replayed free comes first; the
+  // live context is held until then, so the free never outlives it.
+  if (QV::clRetainContext(liveContext) == CL_SUCCESS) context->AddOwnedSvm(ptr, liveContext, &FreeOwnedSvm);
   return QV_STATUS_OK;
 }
 

@@ -1,5 +1,6 @@
 // Records and replays clSVMAlloc; the recorded allocation becomes a
-// buffer-map range that stands for the new one.
+// buffer-map range that stands for the new one, which the replay context
+// owns (it frees it when it goes, unless a replayed clSVMFree did).
 #ifndef VORN_CL_CLSVMALLOC_H
 #define VORN_CL_CLSVMALLOC_H
 

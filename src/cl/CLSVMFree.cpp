@@ -22,6 +22,13 @@ int CCLSVMFree::Run(QVProgramType, CContextLocal* context) {
   if (run.Failed()) return run.Status();
 
   QV::clSVMFree(liveContext, ptr);
+  // The allocation behind the range is gone: not the replay's to free any more.
+  CBufferMap& ranges = context->GetBufMap();
+  auto range = ranges.Find(detail::HandleValue(m_ptr));
+  if (range != ranges.GetMap().end()) {
+    void* base = reinterpret_cast<void*>(static_cast<uintptr_t>(range->second.newPtr));
+    if (void* held = context->TakeOwnedSvm(base)) QV::clReleaseContext(static_cast<cl_context>(held));
+  }
   QVBufMap_Erase(context, m_ptr);
   return QV_STATUS_OK;
 }

@@ -1,5 +1,5 @@
 // Records and replays clSVMFree; frees the translated allocation and drops
-// its buffer-map range.
+// its buffer-map range (and the replay context's ownership of it).
 #ifndef VORN_CL_CLSVMFREE_H
 #define VORN_CL_CLSVMFREE_H
 

@@ -22,6 +22,8 @@
 #include "cl/CLPrepareMemoryCopy.h"
 #include "cl/CLRetainRelease.h"
 #include "cl/CLRetainReleaseMemObject.h"
+#include "cl/CLSVMAlloc.h"
+#include "cl/CLSVMFree.h"
 #include "cl/CLSetKernelArg.h"
 #include "cl/CommandTestUtil.h"
 #include "ContextLocal.h"
@@ -40,16 +42,22 @@ const cl_mem kBuffer = Fake<cl_mem>(0x4000);
 const cl_mem kSource = Fake<cl_mem>(0x4100);
 const cl_kernel kCopyKernel = Fake<cl_kernel>(0x6100);
 const cl_event kEvent = Fake<cl_event>(0x7000);
+void* const kSvm = Fake<void*>(0x800000);
 const char* kKernelSource = "__kernel void add1(__global int* a) { a[get_global_id(0)] += 1; }";
 constexpr size_t kBytes = 64;
 
-// Objects of the test platform library still alive.
-long LiveObjects() {
+// A count kept by the test platform library; -1 without it.
+long PlatformCount(const char* function) {
   void* library = dlopen("libmali.so", RTLD_LAZY | RTLD_NOLOAD);
-  auto count = library ? reinterpret_cast<TestclLiveObjectsFn>(dlsym(library, "testcl_LiveObjects")) : nullptr;
+  auto count = library ? reinterpret_cast<TestclLiveObjectsFn>(dlsym(library, function)) : nullptr;
   if (library) dlclose(library);
   return count ? count() : -1;
 }
+
+// Objects of the test platform library still alive.
+long LiveObjects() { return PlatformCount("testcl_LiveObjects"); }
+// Frees of no live allocation, or in a context no longer alive.
+long StraySVMFrees() { return PlatformCount("testcl_StraySVMFrees"); }
 
 cl_device_id Device() {
   cl_platform_id platform = nullptr;
@@ -111,6 +119,12 @@ struct CTree {
     Attach(exec, new CCLEnqueueReadBuffer)
         ->Record(kQueue, kBuffer, CL_TRUE, 0, kBytes, Fake<void*>(0x900000), 1, &kEvent, nullptr);
     Attach(exec, new CCLReleaseEvent)->Record(kEvent);
+  }
+  // An SVM allocation in init, freed by the end stage when `endFrees`
+  // (before it releases the context, as AddEnd after this does).
+  void AddSVM(bool endFrees) {
+    Attach(init, new CCLSVMAlloc)->Record(kContext, CL_MEM_READ_WRITE, kBytes, 0, kSvm);
+    if (endFrees) Attach(end, new CCLSVMFree)->Record(kContext, kSvm);
   }
   // The strided copy from a second buffer into the first.
   void AddStridedCopy() {
@@ -262,4 +276,39 @@ TEST_F(Scenario, StridedCopyPerLiveContext) {
     EXPECT_EQ(0, first.Run(QV_PROGRAM_EXECUTE));
   }
   EXPECT_EQ(before, LiveObjects());
+}
+
+// SVM allocations the replay made and no replayed free freed go with the
+// replay context, each once and before the live context they were made in.
+TEST_F(Scenario, ReleaseFreesReplaySVM) {
+  VORN_REQUIRE_SVM(Device());
+  const struct {
+    const char* what;
+    bool endFrees;
+    int initRuns;
+    long initialised, ended;  // live objects above the start after init, after end
+  } cases[] = {
+      {"the end stage frees it", true, 1, 4, 0},
+      // The allocation holds its live context until it is freed.
+      {"nothing frees it", false, 1, 4, 2},
+      // The first context stays for the first allocation.
+      {"init runs twice", false, 2, 6, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTree tree;
+    tree.AddSVM(c.endFrees);
+    tree.AddEnd();
+    const long before = LiveObjects();
+    const long strays = StraySVMFrees();
+    ASSERT_GE(strays, 0);
+    CHandle h(tree.top.Get());
+    for (int i = 0; i < c.initRuns; ++i) ASSERT_EQ(0, h.Run(QV_PROGRAM_INIT));
+    EXPECT_EQ(before + c.initialised, LiveObjects());
+    ASSERT_EQ(0, h.Run(QV_PROGRAM_END));
+    EXPECT_EQ(before + c.ended, LiveObjects());
+    h.Release();
+    EXPECT_EQ(before, LiveObjects());
+    EXPECT_EQ(strays, StraySVMFrees());
+  }
 }

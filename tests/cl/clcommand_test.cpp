@@ -414,6 +414,10 @@ TEST(CLRun, CheckReportsTheCallOnce) {
 // Releases handed to a replay context's releaser, in order.
 std::vector<std::pair<int, void*>> g_kReleased;
 void RecordRelease(int kind, void* live) { g_kReleased.emplace_back(kind, live); }
+void RecordSvmFree(void* context, void* live) {
+  EXPECT_EQ(Fake<void>(0x11), context);
+  g_kReleased.emplace_back(RES_KIND_SVM, live);
+}
 
 TEST(CLRun, PublishOverwritesWithCountOneReleasingWhatItReplaces) {
   g_kReleased.clear();
@@ -476,15 +480,19 @@ TEST(CLRun, ContextReleasesOwnedObjectsEventsFirstContextsLast) {
     context.GetResMap().IncrementReferences(0x3);                   // retained once more
     context.GetResMap().IncrementReferences(0x5);
     context.GetResMap().DecrementReferences(0x5);
+    context.AddOwnedSvm(Fake<void>(0x1a), Fake<void>(0x11), &RecordSvmFree);
+    context.AddOwnedSvm(Fake<void>(0x1b), Fake<void>(0x11), &RecordSvmFree);
+    EXPECT_EQ(Fake<void>(0x11), context.TakeOwnedSvm(Fake<void>(0x1b)));  // a replayed free
+    EXPECT_EQ(nullptr, context.TakeOwnedSvm(Fake<void>(0x1b)));
     int queues = 0;
     context.ForEachLive(RES_KIND_QUEUE, [&queues](void* live) { queues += live == Fake<void>(0x12); });
     EXPECT_EQ(1, queues);
   }
   const std::vector<std::pair<int, void*>> expected = {
       {RES_KIND_EVENT, Fake<void>(0x16)},   {RES_KIND_KERNEL, Fake<void>(0x14)},
-      {RES_KIND_MEM, Fake<void>(0x15)},     {RES_KIND_PROGRAM, Fake<void>(0x13)},
-      {RES_KIND_PROGRAM, Fake<void>(0x13)}, {RES_KIND_QUEUE, Fake<void>(0x12)},
-      {RES_KIND_CONTEXT, Fake<void>(0x11)}};
+      {RES_KIND_MEM, Fake<void>(0x15)},     {RES_KIND_SVM, Fake<void>(0x1a)},
+      {RES_KIND_PROGRAM, Fake<void>(0x13)}, {RES_KIND_PROGRAM, Fake<void>(0x13)},
+      {RES_KIND_QUEUE, Fake<void>(0x12)},   {RES_KIND_CONTEXT, Fake<void>(0x11)}};
   EXPECT_EQ(expected, g_kReleased);
   g_kReleased.clear();
 }

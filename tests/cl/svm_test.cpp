@@ -61,7 +61,7 @@ class SVM : public vorn_test::CPoclFixture {
   }
   void TearDown() override {
     CConfig::GetInstance().m_bProfileCL = false;
-    m_kReplay.ReleaseOwned();  // the events the replay made
+    m_kReplay.ReleaseOwned();  // the events and allocations the replay made
     for (void* p : m_kAllocations) QV::clSVMFree(m_context, p);
     Close();
   }
@@ -365,15 +365,16 @@ TEST_F(SVM, AllocTwiceReplacesTheRange) {
   void* recorded = Fake<void*>(0x7000);
   CCLSVMAlloc alloc;
   alloc.Record(m_context, CL_MEM_READ_WRITE, 256, 0, recorded);
+  std::vector<void*> made;  // both stay the replay's, freed when it goes
   ASSERT_EQ(0, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
-  m_kAllocations.push_back(QVBufMap_Get(&m_kReplay, recorded));
+  made.push_back(QVBufMap_Get(&m_kReplay, recorded));
   ASSERT_EQ(0, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
-  m_kAllocations.push_back(QVBufMap_Get(&m_kReplay, recorded));
+  made.push_back(QVBufMap_Get(&m_kReplay, recorded));
   auto ranges = Ranges(m_kReplay);
   ASSERT_EQ(1u, ranges.size());
-  EXPECT_EQ(reinterpret_cast<uint64_t>(m_kAllocations.back()), ranges[0][1]);
+  EXPECT_EQ(reinterpret_cast<uint64_t>(made.back()), ranges[0][1]);
   EXPECT_EQ(1u, ranges[0][3]);
-  EXPECT_NE(m_kAllocations[0], m_kAllocations[1]);
+  EXPECT_NE(made[0], made[1]);
 }
 
 TEST_F(SVM, MapAndUnmapStatuses) {

@@ -36,9 +36,11 @@
 // buffer of the loader; protected imports are accepted as ordinary ones.
 //
 // It counts the objects it hands out (contexts, queues, memory objects,
-// programs, kernels, samplers, events): one reference each when created or
-// retained, one less when released; testcl_LiveObjects says how many still
-// hold one.
+// programs, kernels, samplers, events, SVM allocations): one reference each
+// when created or retained, one less when released (an SVM allocation: when
+// freed); testcl_LiveObjects says how many still hold one. A clSVMFree of a
+// pointer that is no live allocation, or in a context that is no longer
+// alive, is not forwarded but counted (testcl_StraySVMFrees).
 //
 // It never calls an OpenCL function by name: everything goes through the
 // loader opened here. Calls with behaviour of their own are CHandler
@@ -107,6 +109,7 @@ struct CState {
   cl_int m_iInitStatus = 0;
   cl_uint m_uiInitPlatforms = 0;
   std::map<const void*, long> m_kLiveReferences;
+  long m_iStraySVMFrees = 0;
 };
 
 CState& State() {
@@ -580,7 +583,7 @@ void CountObjects(const R& result, P... args) {
   bool succeeded = false;
   if constexpr (K == ECallKind::STATUS)
     succeeded = result == CL_SUCCESS;
-  else if constexpr (K == ECallKind::OBJECT)
+  else if constexpr (K == ECallKind::OBJECT || C == ECLCall::clSVMAlloc)
     succeeded = result != nullptr;
   if (!succeeded) return;
   if constexpr (ReferenceChange(C) != 0) {
@@ -595,10 +598,29 @@ void CountObjects(const R& result, P... args) {
       Real<C, cl_int>(std::get<0>(t), cl_uint(0), static_cast<cl_kernel*>(nullptr), &count);
     for (cl_uint k = 0; kernels && k < count && k < std::get<1>(t); ++k) CountReference(kernels[k], 0, true);
   } else {
-    if constexpr (K == ECallKind::OBJECT && IsCountedObject<R>()) CountReference(result, 0, true);
+    if constexpr ((K == ECallKind::OBJECT && IsCountedObject<R>()) || C == ECLCall::clSVMAlloc)
+      CountReference(result, 0, true);
     (CountProducedEvent(args), ...);
   }
 }
+
+template <>
+struct CHandler<ECLCall::clSVMFree> {
+  static constexpr bool kCustom = true;
+  static void Call(cl_context context, void* pointer) {
+    CState& s = State();
+    if (pointer) {
+      std::lock_guard<std::mutex> lock(s.m_kMutex);
+      auto it = s.m_kLiveReferences.find(pointer);
+      if (it == s.m_kLiveReferences.end() || !s.m_kLiveReferences.count(context)) {
+        ++s.m_iStraySVMFrees;
+        return;
+      }
+      s.m_kLiveReferences.erase(it);
+    }
+    Real<ECLCall::clSVMFree, void>(context, pointer);
+  }
+};
 
 // Every exported call: the nested call, the failure, or the handler or loader.
 template <ECLCall C, ECallKind K, class R, class... P>
@@ -673,6 +695,12 @@ TESTCL_API long testcl_LiveObjects(void) {
   CState& s = State();
   std::lock_guard<std::mutex> lock(s.m_kMutex);
   return static_cast<long>(s.m_kLiveReferences.size());
+}
+
+TESTCL_API long testcl_StraySVMFrees(void) {
+  CState& s = State();
+  std::lock_guard<std::mutex> lock(s.m_kMutex);
+  return s.m_iStraySVMFrees;
 }
 
 TESTCL_API int testcl_LastImport(TestclImport* last) {

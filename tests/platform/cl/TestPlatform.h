@@ -42,9 +42,13 @@ struct TestclImport {
   cl_int status;
 };
 // Number of objects handed out (created, or retained, more often than
-// released) that are still alive.
+// released) and SVM allocations not yet freed.
 typedef long (*TestclLiveObjectsFn)(void);
 TESTCL_API long testcl_LiveObjects(void);
+// Number of clSVMFree calls (not forwarded) whose pointer was no live
+// allocation or whose context was no longer alive.
+typedef long (*TestclStraySVMFreesFn)(void);
+TESTCL_API long testcl_StraySVMFrees(void);
 
 // Number of clImportMemoryARM calls so far; copies the last one to `last`.
 typedef int (*TestclLastImportFn)(TestclImport* last);
