@@ -23,7 +23,7 @@
 //
 // The scope lock guards the tree-node list and the caches. The run lock
 // serialises the work on the handle's programs and contexts (runs, bindings,
-// context settings, resets); it is taken before the scope lock, never while
+// context settings, resets, saves); it is taken before the scope lock, never while
 // holding it, and is recursive so that a client callback of a run may call
 // back into the handle.
 struct Vorn_Handle_s {

@@ -1,6 +1,7 @@
 // Handle API: handles, their tree-node lists, and save and load of the lists.
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "ContextLocal.h"
@@ -41,6 +42,20 @@ bool FillStream(QV::CStream& stream, const Objects& objects) {
     if (!stream.Insert(object)) return false;
   }
   return true;
+}
+
+// The saves' common part: save(stream, complete) over a stream of the tree
+// nodes (complete: no object was refused). Under the handle's run lock, so
+// that no run of the handle changes what is being saved; the scope lock is
+// held only while the tree nodes are taken.
+template <class Save>
+int SaveTreeNodes(Vorn_Handle_s* handle, Save save) {
+  std::lock_guard<std::recursive_mutex> run(handle->runLock);
+  Objects objects;
+  if (int status = TakeTreeNodes(handle, objects)) return status;
+  QV::CStream stream;
+  const bool complete = FillStream(stream, objects);
+  return save(stream, complete);
 }
 
 // Appends the stream's top-level objects as tree nodes with one reference
@@ -177,11 +192,9 @@ VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (!path) return VornInvalidParameter();
-    Objects objects;
-    if (int status = TakeTreeNodes(handle, objects)) return status;
-    QV::CStream stream;
-    FillStream(stream, objects);
-    return stream.Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
+    return SaveTreeNodes(handle, [path](QV::CStream& stream, bool) {
+      return stream.Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
+    });
   });
 }
 
@@ -189,12 +202,10 @@ VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (!size) return VornInvalidParameter();
-    Objects objects;
-    if (int status = TakeTreeNodes(handle, objects)) return status;
-    QV::CStream stream;
-    bool complete = FillStream(stream, objects);
-    *size = stream.Size();
-    return complete && *size > 0 ? 0 : QV_STATUS_STREAM_FAILED;
+    return SaveTreeNodes(handle, [size](QV::CStream& stream, bool complete) {
+      *size = stream.Size();
+      return complete && *size > 0 ? 0 : QV_STATUS_STREAM_FAILED;
+    });
   });
 }
 
@@ -202,11 +213,9 @@ VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (!data || size <= 0) return VornInvalidParameter();
-    Objects objects;
-    if (int status = TakeTreeNodes(handle, objects)) return status;
-    QV::CStream stream;
-    FillStream(stream, objects);
-    return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
+    return SaveTreeNodes(handle, [data, size](QV::CStream& stream, bool) {
+      return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
+    });
   });
 }
 

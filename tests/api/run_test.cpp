@@ -3,6 +3,7 @@
 // kernel into the output, end releases them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -503,6 +504,30 @@ TEST(HandleApiGuard, ExceptionsBecomeStatus17) {
     EXPECT_EQ(0, next.get()) << c.what;
     EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
   }
+}
+
+// A save of a handle from within a run of that handle (a client callback
+// that saves) does not wait for the run it is part of.
+TEST(HandleRunLock, ASaveWithinARunOfTheHandleReturns) {
+  Vorn_Handle_s* handle = nullptr;
+  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  QVProgram* program = nullptr;
+  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+  auto saved = std::make_shared<std::atomic<int>>(-1);
+  CPointer<CProgram> frame(new CProgram(QV_PROGRAM_EXECUTE));
+  ASSERT_EQ(0, frame->AttachCommand(new CThrowingCommand([handle, saved] {
+    int size = 0;
+    *saved = Vorn_GetBufferSize(handle, &size);
+  })));
+  ASSERT_EQ(0, program->AttachCommand(frame));
+  auto ran = std::make_shared<std::promise<int>>();
+  std::future<int> run = ran->get_future();
+  std::thread([ran, handle, program] { ran->set_value(Vorn_Run(handle, QV_PROGRAM_EXECUTE, program)); }).detach();
+  ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(20)));
+  EXPECT_EQ(0, run.get());
+  EXPECT_EQ(0, saved->load());
+  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
 }
 
 }  // namespace

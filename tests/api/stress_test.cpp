@@ -10,13 +10,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Bool.h"
 #include "Config.h"
 #include "Log.h"
+#include "Program.h"
 #include "api/handle.h"
 #include "vorn/vorn.h"
 
@@ -277,6 +282,72 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
   for (int t = 1; t < kThreads; ++t) EXPECT_EQ(0, Vorn_ReleaseHandle(own[t]));
   EXPECT_EQ(0, Vorn_ReleaseHandle(own[0]));
   EXPECT_EQ(1, resident->GetReferences()) << "every handle gave back what it took";
+}
+
+// Saves of a handle while another thread runs it: each save waits for the
+// run in progress, so none sees a frame half-done (the frame holds its flag
+// true from its first command to its last) or races with it.
+TEST(HandleSaveDuringRun, SavesSeeOnlyWholeFrames) {
+  const unsigned long mask = QV::GetDebugMask();
+  Vorn_SetDebugLevel(0);
+  Vorn_Handle_s* handle = nullptr;
+  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  QVProgram* program = nullptr;
+  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+  QV::CPointer<QV::CProgram> frame(new QV::CProgram(QV_PROGRAM_EXECUTE));
+  QV::CPointer<QV::CBool> busy(new QV::CBool(false));
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(0, frame->AttachCommand(new QV::CUpdateBool(busy, true)));
+  ASSERT_EQ(0, frame->AttachCommand(new QV::CUpdateBool(busy, false)));
+  ASSERT_EQ(0, program->AttachCommand(frame));
+
+  const std::string path = ::testing::TempDir() + "vorn_save_during_run_" + std::to_string(getpid()) + ".bin";
+  auto toBuffer = [handle]() {
+    int size = 0;
+    std::vector<char> bytes;
+    if (Vorn_GetBufferSize(handle, &size) != 0) return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    if (Vorn_SaveToBuffer(handle, bytes.data(), size) != 0) bytes.clear();
+    return bytes;
+  };
+  auto toFile = [handle, &path]() {
+    std::vector<char> bytes;
+    if (Vorn_SaveToFile(handle, path.c_str()) != 0) return bytes;
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::function<std::vector<char>()> save;
+    int times;
+  } saves[] = {{"to a buffer", toBuffer, 300}, {"to a file", toFile, 30}};
+
+  for (const auto& s : saves) {
+    SCOPED_TRACE(s.what);
+    const std::vector<char> idle = s.save();
+    ASSERT_FALSE(idle.empty());
+    std::atomic<bool> done{false};
+    std::atomic<int> runs{0}, failedRuns{0};
+    std::thread runner([&] {
+      for (int i = 0; i < 1000000 && !done; ++i) {
+        if (Vorn_Run(handle, QV_PROGRAM_EXECUTE, program) != 0) ++failedRuns;
+        ++runs;
+      }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (runs == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    int halfDone = 0;
+    for (int i = 0; i < s.times; ++i) halfDone += s.save() != idle;
+    done = true;
+    runner.join();
+    EXPECT_GT(runs, 0);
+    EXPECT_EQ(0, failedRuns);
+    EXPECT_EQ(0, halfDone);
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  QVDebug_SetLevel(mask);
 }
 
 }  // namespace
