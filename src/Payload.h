@@ -1,11 +1,14 @@
 // Payload visitors: a class states its payload once, in stream order, as
 // `template <class Self, class A> static void Fields(Self&, A&)`; a reader
 // (Load), a writer (Save) and a sizer (GetDiskUsed) visit it, so the three
-// cannot disagree.
+// cannot disagree. PayloadLoad, PayloadSave and PayloadBytes run them over
+// a class's own fields, after its base's part.
 #ifndef VORN_PAYLOAD_H
 #define VORN_PAYLOAD_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,9 @@ namespace QV {
 // Fields(self, visitor) calls, in stream order:
 //   Handle(h)       a handle or host pointer, 8 bytes
 //   Value(v)        a fixed-width scalar or fixed array, raw
+//   Bool(b)         one byte, 0 or 1 (any non-zero byte loads as true)
+//   Enum(e)         an enumeration as int32
+//   Size(n)         a size_t as uint64
 //   Vector(v)       int32 count, then the fixed-width elements
 //   String(s)       dynamic string
 //   Strings(v)      int32 count, then that many dynamic strings
@@ -25,8 +31,15 @@ namespace QV {
 //   ObjectRef(p)    an object reference to a CPointer member; Load appends
 //                   the saved ID to the member link and leaves p null for
 //                   the class's Link to resolve
+//   Block(p, n)     int32 byte count, then the n bytes at p. Load hands out
+//                   storage of their own (null for 0): blocks of
+//                   CStream::SHARED_SLICE_MIN bytes and more are slices of a
+//                   loaded file, not copies. Save writes the bytes from p.
 //   Count(n, b)     an int32 count of entries of at least b bytes each, for
 //                   payloads that loop themselves (check `A::kLoad`)
+//   Fail(what)      fails the load or save (the sizer ignores it)
+// Saving a Vector, List or Block of more than INT32_MAX entries fails with
+// "vector too long".
 class CPayloadReader {
  public:
   static constexpr bool kLoad = true;
@@ -36,6 +49,14 @@ class CPayloadReader {
   void Handle(T*& value) { StreamReadHandle(m_kStream, value); }
   template <class T>
   void Value(T& value) { StreamRead(m_kStream, value); }
+  void Bool(bool& value) { StreamReadBool(m_kStream, value); }
+  template <class E>
+  void Enum(E& value) { StreamReadEnum(m_kStream, value); }
+  void Size(size_t& value) {
+    uint64_t v = 0;
+    StreamRead(m_kStream, v);
+    value = static_cast<size_t>(v);
+  }
   template <class T>
   void Vector(std::vector<T>& values) { StreamReadVector(m_kStream, values); }
   void String(std::string& text) { m_kStream.ReadDynamicString(text); }
@@ -56,7 +77,13 @@ class CPayloadReader {
     object = nullptr;
     m_kStream.ReadObjectRef(m_pkLink);
   }
+  void Block(std::shared_ptr<char>& data, size_t& size) {
+    int n = m_kStream.ReadCount(1);
+    data = m_kStream.ReadShared(n);
+    size = data ? static_cast<size_t>(n) : 0;
+  }
   void Count(int32_t& count, int64_t entryBytes) { count = m_kStream.ReadCount(entryBytes); }
+  void Fail(const char* what) { m_kStream.Fail(what); }
   bool Failed() const { return m_kStream.HasError(); }
 
  private:
@@ -73,6 +100,10 @@ class CPayloadWriter {
   void Handle(T* value) { StreamWriteHandle(m_kStream, value); }
   template <class T>
   void Value(const T& value) { StreamWrite(m_kStream, value); }
+  void Bool(bool value) { StreamWriteBool(m_kStream, value); }
+  template <class E>
+  void Enum(E value) { StreamWriteEnum(m_kStream, value); }
+  void Size(size_t value) { StreamWrite(m_kStream, static_cast<uint64_t>(value)); }
   template <class T>
   void Vector(const std::vector<T>& values) { StreamWriteVector(m_kStream, values); }
   void String(const std::string& text) { m_kStream.WriteDynamicString(text); }
@@ -90,7 +121,16 @@ class CPayloadWriter {
   }
   template <class T>
   void ObjectRef(const CPointer<T>& object) { m_kStream.WriteObjectRef(object.Get()); }
+  void Block(const std::shared_ptr<char>& data, size_t size) {
+    if (size > static_cast<size_t>(INT32_MAX)) {
+      m_kStream.Fail("vector too long");
+      return;
+    }
+    StreamWrite(m_kStream, static_cast<int32_t>(size));
+    m_kStream.WriteBytes(data.get(), static_cast<int64_t>(size));
+  }
   void Count(int32_t count, int64_t) { StreamWrite(m_kStream, count); }
+  void Fail(const char* what) { m_kStream.Fail(what); }
   bool Failed() const { return m_kStream.HasError(); }
 
  private:
@@ -105,6 +145,10 @@ class CPayloadSizer {
   void Handle(T*) { m_llBytes += 8; }
   template <class T>
   void Value(const T&) { m_llBytes += static_cast<long long>(sizeof(T)); }
+  void Bool(bool) { m_llBytes += 1; }
+  template <class E>
+  void Enum(E) { m_llBytes += 4; }
+  void Size(size_t) { m_llBytes += 8; }
   template <class T>
   void Vector(const std::vector<T>& values) { m_llBytes += StreamBytesVector(values); }
   void String(const std::string& text) { m_llBytes += StreamBytesString(text); }
@@ -118,13 +162,38 @@ class CPayloadSizer {
   }
   template <class T>
   void ObjectRef(const CPointer<T>&) { m_llBytes += 8; }
+  void Block(const std::shared_ptr<char>&, size_t size) { m_llBytes += 4 + static_cast<long long>(size); }
   void Count(int32_t, int64_t) { m_llBytes += 4; }
+  void Fail(const char*) {}
   bool Failed() const { return false; }
   long long Bytes() const { return m_llBytes; }
 
  private:
   long long m_llBytes = 0;
 };
+
+// D::Fields(self, visitor) read from, written to and measured for a stream.
+template <class D>
+void PayloadLoad(D& self, CStream& stream, CMemberLink* link) {
+  CPayloadReader reader(stream, link);
+  D::Fields(self, reader);
+}
+template <class D>
+void PayloadSave(const D& self, CStream& stream) {
+  CPayloadWriter writer(stream);
+  D::Fields(self, writer);
+}
+template <class D>
+long long PayloadBytes(const D& self) {
+  CPayloadSizer sizer;
+  D::Fields(self, sizer);
+  return sizer.Bytes();
+}
+// GetDiskUsed of a class: its base's bytes and its own fields'.
+template <class D>
+int PayloadDiskUsed(const D& self, int baseBytes) {
+  return DiskSize(static_cast<long long>(baseBytes) + PayloadBytes(self));
+}
 
 }  // namespace QV
 

@@ -81,19 +81,15 @@ class CCLCommandT : public CCLCommand {
   void Load(CStream& stream, CMemberLink* link) override {
     QV_TRACE("Load", "Load");
     CCLCommand::Load(stream, link);
-    CPayloadReader reader(stream, link);
-    D::Fields(static_cast<D&>(*this), reader);
+    PayloadLoad(static_cast<D&>(*this), stream, link);
   }
   void Save(CStream& stream) override {
     QV_TRACE("Save", "Save");
     CCLCommand::Save(stream);
-    CPayloadWriter writer(stream);
-    D::Fields(static_cast<D&>(*this), writer);
+    PayloadSave(static_cast<const D&>(*this), stream);
   }
   int GetDiskUsed() const override {
-    CPayloadSizer sizer;
-    D::Fields(static_cast<const D&>(*this), sizer);
-    return DiskSize(static_cast<long long>(CCLCommand::GetDiskUsed()) + sizer.Bytes());
+    return PayloadDiskUsed(static_cast<const D&>(*this), CCLCommand::GetDiskUsed());
   }
   // The base's value plus the class's own fields (containers by their own size).
   int GetMemoryUsed() const override {
