@@ -4,6 +4,7 @@
 
 #include "ContextLocal.h"
 #include "JsonLog.h"
+#include "Payload.h"
 #include "Stream.h"
 
 namespace QV {
@@ -15,36 +16,23 @@ CObject* CDynamicData::Factory(CStream& stream) {
   return CStream::Create<CDynamicData>(stream, "Factory");
 }
 
-// Payload order: id, pointer, descriptor address, size.
 void CDynamicData::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Load", "Load");
   CCommand::Load(stream, link);
-  int32_t id = 0;
-  StreamRead(stream, id);
-  m_id = id;
-  StreamReadHandle(stream, m_ptr);
-  StreamReadHandle(stream, m_fd_ptr);
-  uint64_t size = 0;
-  StreamRead(stream, size);
-  m_size = static_cast<size_t>(size);
+  PayloadLoad(*this, stream, link);
 }
 
 void CDynamicData::Save(CStream& stream) {
   QV_TRACE("Save", "Save");
   CCommand::Save(stream);
-  StreamWrite(stream, static_cast<int32_t>(m_id));
-  StreamWriteHandle(stream, m_ptr);
-  StreamWriteHandle(stream, m_fd_ptr);
-  StreamWrite(stream, static_cast<uint64_t>(m_size));
+  PayloadSave(*this, stream);
 }
 
 int CDynamicData::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 41);
 }
 
-int CDynamicData::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 28);
-}
+int CDynamicData::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CDynamicData::Log(CJsonLog& log) const {
   CCommand::Log(log);

@@ -40,6 +40,15 @@ class CDynamicData : public CCommand {
   int GetFd() const { return m_iFd; }
   bool IsProtected() const { return m_bProtected; }
 
+  // Payload: id, pointer, descriptor address, size; the binding is not saved.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Value(self.m_id);
+    a.Handle(self.m_ptr);
+    a.Handle(self.m_fd_ptr);
+    a.Size(self.m_size);
+  }
+
   // The value of the resource-map entry under the recorded descriptor
   // address: the bound descriptor itself, so that it outlives this command.
   static void* DescriptorEntry(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd)); }
@@ -50,7 +59,7 @@ class CDynamicData : public CCommand {
   static CObject* Factory(CStream& stream);
 
  private:
-  int m_id = 0;
+  int32_t m_id = 0;
   size_t m_size = 0;
   const void* m_ptr = nullptr;
   const int* m_fd_ptr = nullptr;

@@ -10,6 +10,7 @@
 #include "Config.h"
 #include "ContextLocal.h"
 #include "JsonLog.h"
+#include "Payload.h"
 #include "ProfileDataJob.h"
 #include "Stream.h"
 #include "ThreadJobQ.h"
@@ -19,20 +20,6 @@ namespace QV {
 const CRTTI CMemoryCopy::ms_kRTTI("CMemoryCopy", &CCommand::ms_kRTTI);
 
 namespace {
-
-constexpr int PAYLOAD_BYTES = 8 + 8 + 8 + 3 * 4 * 8;
-
-void ReadArray(CStream& stream, size_t (&values)[4]) {
-  for (size_t& v : values) {
-    uint64_t x = 0;
-    StreamRead(stream, x);
-    v = static_cast<size_t>(x);
-  }
-}
-
-void WriteArray(CStream& stream, const size_t (&values)[4]) {
-  for (size_t v : values) StreamWrite(stream, static_cast<uint64_t>(v));
-}
 
 void CopyArray(size_t (&to)[4], const size_t* from) {
   for (int i = 0; i < 4; ++i) to[i] = from ? from[i] : 0;
@@ -58,34 +45,21 @@ CObject* CMemoryCopy::Factory(CStream& stream) {
 void CMemoryCopy::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Load", "Load");
   CCommand::Load(stream, link);
-  StreamReadHandle(stream, m_pDst);
-  StreamReadHandle(stream, m_pSrc);
-  uint64_t length = 0;
-  StreamRead(stream, length);
-  m_copyLength = static_cast<size_t>(length);
-  ReadArray(stream, m_dstStride);
-  ReadArray(stream, m_srcStride);
-  ReadArray(stream, m_dimension);
+  PayloadLoad(*this, stream, link);
 }
 
 void CMemoryCopy::Save(CStream& stream) {
   QV_TRACE("Save", "Save");
   CCommand::Save(stream);
-  StreamWriteHandle(stream, m_pDst);
-  StreamWriteHandle(stream, m_pSrc);
-  StreamWrite(stream, static_cast<uint64_t>(m_copyLength));
-  WriteArray(stream, m_dstStride);
-  WriteArray(stream, m_srcStride);
-  WriteArray(stream, m_dimension);
+  PayloadSave(*this, stream);
 }
 
+// The fields take as many bytes in memory as on disk.
 int CMemoryCopy::GetMemoryUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + PAYLOAD_BYTES);
+  return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + PayloadBytes(*this));
 }
 
-int CMemoryCopy::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + PAYLOAD_BYTES);
-}
+int CMemoryCopy::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CMemoryCopy::Log(CJsonLog& log) const {
   CCommand::Log(log);

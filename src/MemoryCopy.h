@@ -37,6 +37,18 @@ class CMemoryCopy : public CCommand {
   const size_t* GetSrcStride() const { return m_srcStride; }
   const size_t* GetDimension() const { return m_dimension; }
 
+  // Payload: destination, source, run length, then the destination
+  // strides, source strides and extents, each value a uint64.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Handle(self.m_pDst);
+    a.Handle(self.m_pSrc);
+    a.Size(self.m_copyLength);
+    for (auto& v : self.m_dstStride) a.Size(v);
+    for (auto& v : self.m_srcStride) a.Size(v);
+    for (auto& v : self.m_dimension) a.Size(v);
+  }
+
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();
   static CObject* Factory(CStream& stream);

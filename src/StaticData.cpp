@@ -8,6 +8,7 @@
 
 #include "ContextLocal.h"
 #include "JsonLog.h"
+#include "Payload.h"
 #include "Stream.h"
 
 namespace QV {
@@ -22,26 +23,13 @@ CObject* CStaticData::Factory(CStream& stream) {
 void CStaticData::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Load", "Load");
   CCommand::Load(stream, link);
-  StreamReadHandle(stream, m_ptr);
-  uint64_t size = 0;
-  StreamRead(stream, size);
-  m_size = static_cast<size_t>(size);
-  int n = stream.ReadCount(1);
-  m_kBuffer = stream.ReadShared(n);
-  m_uiBufferSize = m_kBuffer ? static_cast<size_t>(n) : 0;
+  PayloadLoad(*this, stream, link);
 }
 
 void CStaticData::Save(CStream& stream) {
   QV_TRACE("Save", "Save");
   CCommand::Save(stream);
-  StreamWriteHandle(stream, m_ptr);
-  StreamWrite(stream, static_cast<uint64_t>(m_size));
-  if (m_uiBufferSize > static_cast<size_t>(INT32_MAX)) {
-    stream.Fail("vector too long");
-    return;
-  }
-  StreamWrite(stream, static_cast<int32_t>(m_uiBufferSize));
-  stream.WriteBytes(GetData(), static_cast<int64_t>(m_uiBufferSize));
+  PayloadSave(*this, stream);
 }
 
 int CStaticData::GetMemoryUsed() const {
@@ -50,10 +38,7 @@ int CStaticData::GetMemoryUsed() const {
                   static_cast<long long>(m_uiBufferSize));
 }
 
-int CStaticData::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 16 + 4 +
-                  static_cast<long long>(m_uiBufferSize));
-}
+int CStaticData::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CStaticData::Log(CJsonLog& log) const {
   CCommand::Log(log);

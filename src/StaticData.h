@@ -36,6 +36,14 @@ class CStaticData : public CCommand {
   const void* GetPtr() const { return m_ptr; }
   size_t GetSize() const { return m_size; }
 
+  // Payload: the recorded range (pointer, size), then the held bytes.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Handle(self.m_ptr);
+    a.Size(self.m_size);
+    a.Block(self.m_kBuffer, self.m_uiBufferSize);
+  }
+
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();
   static CObject* Factory(CStream& stream);
