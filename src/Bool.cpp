@@ -1,6 +1,7 @@
 #include "Bool.h"
 
 #include "JsonLog.h"
+#include "Payload.h"
 #include "Stream.h"
 
 namespace QV {
@@ -14,16 +15,16 @@ CObject* CBool::Factory(CStream& stream) { return CStream::Create<CBool>(stream,
 void CBool::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Other", "Load");
   CObject::Load(stream, link);
-  StreamReadBool(stream, m_bValue);
+  PayloadLoad(*this, stream, link);
 }
 
 void CBool::Save(CStream& stream) {
   QV_TRACE("Other", "Save");
   CObject::Save(stream);
-  StreamWriteBool(stream, m_bValue);
+  PayloadSave(*this, stream);
 }
 
-int CBool::GetDiskUsed() const { return DiskSize(static_cast<long long>(CObject::GetDiskUsed()) + 1); }
+int CBool::GetDiskUsed() const { return PayloadDiskUsed(*this, CObject::GetDiskUsed()); }
 
 void CBool::Log(CJsonLog& log) const {
   CObject::Log(log);
@@ -37,8 +38,7 @@ CObject* CUpdateBool::Factory(CStream& stream) { return CStream::Create<CUpdateB
 void CUpdateBool::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Other", "Load");
   CCommand::Load(stream, link);
-  StreamReadBool(stream, m_bSetValue);
-  stream.ReadObjectRef(link);
+  PayloadLoad(*this, stream, link);
 }
 
 void CUpdateBool::Link(CStream& stream, CMemberLink* link) {
@@ -55,13 +55,10 @@ bool CUpdateBool::RegisterUniqueObject(CStream& stream) {
 void CUpdateBool::Save(CStream& stream) {
   QV_TRACE("Other", "Save");
   CCommand::Save(stream);
-  StreamWriteBool(stream, m_bSetValue);
-  stream.WriteObjectRef(m_pkBool);
+  PayloadSave(*this, stream);
 }
 
-int CUpdateBool::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 9);
-}
+int CUpdateBool::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CUpdateBool::Log(CJsonLog& log) const {
   CCommand::Log(log);

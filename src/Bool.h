@@ -19,6 +19,10 @@ class CBool : public CObject {
   bool Get() const { return m_bValue; }
   void Set(bool value) { m_bValue = value; }
 
+  // Payload: the value.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) { a.Bool(self.m_bValue); }
+
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();
   static CObject* Factory(CStream& stream);
@@ -48,6 +52,13 @@ class CUpdateBool : public CCommand {
 
   CBool* GetTarget() const { return m_pkBool; }
   bool GetSetValue() const { return m_bSetValue; }
+
+  // Payload: the value to set, the target.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Bool(self.m_bSetValue);
+    a.ObjectRef(self.m_pkBool);
+  }
 
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();

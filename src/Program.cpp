@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "JsonLog.h"
+#include "Payload.h"
 #include "Stream.h"
 
 namespace QV {
@@ -194,20 +195,12 @@ int CProgram::GetMemoryUsed() const {
   return DiskSize(total);
 }
 
-int CProgram::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 17 +
-                  8 * static_cast<long long>(m_kCommands.size()));
-}
+int CProgram::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CProgram::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Tree", "Load");
   CCommand::Load(stream, link);
-  StreamReadEnum(stream, m_eType);
-  int n = stream.ReadCount(8);
-  for (int i = 0; i < n; ++i) stream.ReadObjectRef(link);
-  m_kCommands.assign(static_cast<size_t>(n), nullptr);
-  StreamReadBool(stream, m_bCondition);
-  stream.ReadObjectRef(link);
+  PayloadLoad(*this, stream, link);
 }
 
 void CProgram::Link(CStream& stream, CMemberLink* link) {
@@ -231,11 +224,7 @@ bool CProgram::RegisterUniqueObject(CStream& stream) {
 void CProgram::Save(CStream& stream) {
   QV_TRACE("Tree", "Save");
   CCommand::Save(stream);
-  StreamWriteEnum(stream, m_eType);
-  StreamWrite(stream, static_cast<int32_t>(m_kCommands.size()));
-  for (const CPointer<CCommand>& slot : m_kCommands) stream.WriteObjectRef(slot);
-  StreamWriteBool(stream, m_bCondition);
-  stream.WriteObjectRef(m_pkCondition);
+  PayloadSave(*this, stream);
 }
 
 void CProgram::Log(CJsonLog& log) const {

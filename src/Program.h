@@ -64,6 +64,16 @@ class CProgram : public CCommand {
   // This program's own memory, without its children.
   int GetOwnMemoryUsed() const;
 
+  // Payload: stage mask, the slots (a hole as reference 0), the expected
+  // value and the condition.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) {
+    a.Enum(self.m_eType);
+    a.List(self.m_kCommands, 8, [&a](auto& slot) { a.ObjectRef(slot); });
+    a.Bool(self.m_bCondition);
+    a.ObjectRef(self.m_pkCondition);
+  }
+
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();
   static CObject* Factory(CStream& stream);
