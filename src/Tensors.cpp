@@ -5,6 +5,7 @@
 
 #include "Config.h"
 #include "JsonLog.h"
+#include "Payload.h"
 #include "Stream.h"
 
 namespace QV {
@@ -17,35 +18,9 @@ namespace {
 // One saved pair: int32 id, object reference.
 constexpr int64_t PAIR_BYTES = 12;
 
-// Reads `n` (id, reference) pairs; ids must be unique, and ascend when
-// `ascending` (the map is saved in id order). Calls add(id) for each.
-template <class Add>
-void LoadPairs(CStream& stream, CMemberLink* link, bool ascending, Add add) {
-  int n = stream.ReadCount(PAIR_BYTES);
-  std::set<int> seen;
-  int32_t last = 0;
-  for (int i = 0; i < n && !stream.HasError(); ++i) {
-    int32_t id = 0;
-    StreamRead(stream, id);
-    stream.ReadObjectRef(link);
-    if (stream.HasError()) return;
-    if (ascending ? (i > 0 && id <= last) : !seen.insert(id).second) {
-      stream.Fail("tensor ids out of order or repeated");
-      return;
-    }
-    last = id;
-    add(id);
-  }
-}
-
-template <class T>
-void SavePairs(CStream& stream, const T& pairs) {
-  StreamWrite(stream, static_cast<int32_t>(pairs.size()));
-  for (const auto& pair : pairs) {
-    StreamWrite(stream, static_cast<int32_t>(pair.first));
-    stream.WriteObjectRef(pair.second);
-  }
-}
+// Enters a loaded id with its reference still unresolved.
+void AddPair(CTensorSet::DataMap& pairs, int id) { pairs[id] = nullptr; }
+void AddPair(CInputTensors::CopyList& pairs, int id) { pairs.emplace_back(id, nullptr); }
 
 // Resolves one member reference per element, in order. An element whose
 // reference is unresolved, of another class or rejected by `check` (which
@@ -67,6 +42,36 @@ void LinkEach(CStream& stream, CMemberLink* link, Items& items, Check check) {
 
 }  // namespace
 
+template <class A, class Pairs>
+void CTensorSet::TensorPairs(A& a, Pairs& pairs, bool ascending) {
+  int32_t count = static_cast<int32_t>(pairs.size());
+  a.Count(count, PAIR_BYTES);
+  if constexpr (A::kLoad) {
+    pairs.clear();
+    std::set<int> seen;
+    int32_t last = 0;
+    for (int32_t i = 0; i < count && !a.Failed(); ++i) {
+      int32_t id = 0;
+      CPointer<CObject> reference;
+      a.Value(id);
+      a.ObjectRef(reference);
+      if (a.Failed()) return;
+      if (ascending ? (i > 0 && id <= last) : !seen.insert(id).second) {
+        a.Fail("tensor ids out of order or repeated");
+        return;
+      }
+      last = id;
+      AddPair(pairs, id);
+    }
+  } else {
+    for (const auto& pair : pairs) {
+      int32_t id = pair.first;
+      a.Value(id);
+      a.ObjectRef(pair.second);
+    }
+  }
+}
+
 void CInputTensors::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CInputTensors::Factory); }
 CObject* CInputTensors::Factory(CStream& stream) {
   return CStream::Create<CInputTensors>(stream, "Tree");
@@ -81,8 +86,7 @@ CObject* COutputTensors::Factory(CStream& stream) {
 void CTensorSet::Load(CStream& stream, CMemberLink* link) {
   QV_TRACE("Tree", "Load");
   CCommand::Load(stream, link);
-  m_kDynamicData.clear();
-  LoadPairs(stream, link, true, [this](int id) { m_kDynamicData[id] = nullptr; });
+  PayloadLoad(*this, stream, link);
 }
 
 void CTensorSet::Link(CStream& stream, CMemberLink* link) {
@@ -102,7 +106,7 @@ bool CTensorSet::RegisterUniqueObject(CStream& stream) {
 void CTensorSet::Save(CStream& stream) {
   QV_TRACE("Tree", "Save");
   CCommand::Save(stream);
-  SavePairs(stream, m_kDynamicData);
+  PayloadSave(*this, stream);
 }
 
 int CTensorSet::GetMemoryUsed() const {
@@ -110,10 +114,7 @@ int CTensorSet::GetMemoryUsed() const {
                   PAIR_BYTES * static_cast<long long>(m_kDynamicData.size()));
 }
 
-int CTensorSet::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CCommand::GetDiskUsed()) + 4 +
-                  PAIR_BYTES * static_cast<long long>(m_kDynamicData.size()));
-}
+int CTensorSet::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
 
 void CTensorSet::Log(CJsonLog& log) const {
   CCommand::Log(log);
@@ -145,8 +146,7 @@ int CTensorSet::AddRecord(int id, const void* ptr, size_t size, const int* fd_pt
 
 void CInputTensors::Load(CStream& stream, CMemberLink* link) {
   CTensorSet::Load(stream, link);
-  m_kInputsForBitTrue.clear();
-  LoadPairs(stream, link, false, [this](int id) { m_kInputsForBitTrue.emplace_back(id, nullptr); });
+  PayloadLoad(*this, stream, link);
 }
 
 void CInputTensors::Link(CStream& stream, CMemberLink* link) {
@@ -164,7 +164,7 @@ bool CInputTensors::RegisterUniqueObject(CStream& stream) {
 
 void CInputTensors::Save(CStream& stream) {
   CTensorSet::Save(stream);
-  SavePairs(stream, m_kInputsForBitTrue);
+  PayloadSave(*this, stream);
 }
 
 int CInputTensors::GetMemoryUsed() const {
@@ -172,10 +172,7 @@ int CInputTensors::GetMemoryUsed() const {
                   16 * static_cast<long long>(m_kInputsForBitTrue.size()));
 }
 
-int CInputTensors::GetDiskUsed() const {
-  return DiskSize(static_cast<long long>(CTensorSet::GetDiskUsed()) + 4 +
-                  PAIR_BYTES * static_cast<long long>(m_kInputsForBitTrue.size()));
-}
+int CInputTensors::GetDiskUsed() const { return PayloadDiskUsed(*this, CTensorSet::GetDiskUsed()); }
 
 int CInputTensors::Run(QVProgramType stage, CContextLocal* context) {
   if (int status = CTensorSet::Run(stage, context)) return status;

@@ -39,7 +39,18 @@ class CTensorSet : public CCommand {
   }
   const DataMap& GetDynamicData() const { return m_kDynamicData; }
 
+  // Payload: the (id, reference) pairs of the map, in id order.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) { TensorPairs(a, self.m_kDynamicData, true); }
+
  protected:
+  // int32 count, then (int32 id, reference) pairs of 12 bytes each. A load
+  // fails with "tensor ids out of order or repeated" unless the ids are
+  // unique and, when `ascending`, in ascending order; it leaves each
+  // reference null for Link to resolve.
+  template <class A, class Pairs>
+  static void TensorPairs(A& a, Pairs& pairs, bool ascending);
+
   // Prefix of the run failure message ("InputTensors", "OutputTensors").
   virtual const char* SetName() const = 0;
 
@@ -65,6 +76,10 @@ class CInputTensors : public CTensorSet {
   int AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) override;
 
   const CopyList& GetInputsForBitTrue() const { return m_kInputsForBitTrue; }
+
+  // Payload after the set's: the (id, copy) pairs, in list order.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) { TensorPairs(a, self.m_kInputsForBitTrue, false); }
 
   static const CRTTI ms_kRTTI;
   static void RegisterFactory();

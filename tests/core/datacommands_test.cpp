@@ -475,29 +475,41 @@ TEST_F(TensorLoadTest, MalformedPayloadsFailTheLoad) {
   ASSERT_EQ(IdOf(m_pkSet->GetData(1)), ReadAt<int64_t>(m_kBody, Ref(0)));
   const int64_t copyId = IdOf(m_pkSet->GetInputsForBitTrue()[0].second);
   const int64_t dataId = IdOf(m_pkSet->GetData(5));
+  const char* kCount = "bad element count";
+  const char* kOrder = "tensor ids out of order or repeated";
+  const char* kClass = "reference to an object of the wrong class";
+  const char* kUnresolved = "unresolved tensor reference";
   struct Case {
     const char* what;
     std::function<void(std::vector<char>&)> patch;
+    const char* fault;  // the reason the load gives
   } cases[] = {
-      {"map count beyond the bytes left", [&](auto& b) { WriteAt<int32_t>(b, Count(), 1 << 20); }},
-      {"negative map count", [&](auto& b) { WriteAt<int32_t>(b, Count(), -1); }},
+      {"map count beyond the bytes left", [&](auto& b) { WriteAt<int32_t>(b, Count(), 1 << 20); }, kCount},
+      {"negative map count", [&](auto& b) { WriteAt<int32_t>(b, Count(), -1); }, kCount},
       {"copy count beyond the bytes left",
-       [&](auto& b) { WriteAt<int32_t>(b, CopyCount(), 0x7fffffff); }},
-      {"id differs from its key", [&](auto& b) { WriteAt<int32_t>(b, Key(0), 3); }},
-      {"keys out of order", [&](auto& b) { WriteAt<int32_t>(b, Key(1), 0); }},
-      {"repeated key", [&](auto& b) { WriteAt<int32_t>(b, Key(1), 1); }},
-      {"repeated copy key", [&](auto& b) { WriteAt<int32_t>(b, CopyKey(1), 5); }},
-      {"data reference to a static data", [&](auto& b) { WriteAt<int64_t>(b, Ref(1), copyId); }},
+       [&](auto& b) { WriteAt<int32_t>(b, CopyCount(), 0x7fffffff); }, kCount},
+      {"id differs from its key", [&](auto& b) { WriteAt<int32_t>(b, Key(0), 3); },
+       "tensor id differs from its key"},
+      {"keys out of order", [&](auto& b) { WriteAt<int32_t>(b, Key(1), 0); }, kOrder},
+      {"repeated key", [&](auto& b) { WriteAt<int32_t>(b, Key(1), 1); }, kOrder},
+      {"repeated copy key", [&](auto& b) { WriteAt<int32_t>(b, CopyKey(1), 5); }, kOrder},
+      {"data reference to a static data", [&](auto& b) { WriteAt<int64_t>(b, Ref(1), copyId); }, kClass},
       {"copy reference to a dynamic data",
-       [&](auto& b) { WriteAt<int64_t>(b, CopyRef(0), dataId); }},
-      {"unresolved data reference", [&](auto& b) { WriteAt<int64_t>(b, Ref(0), 0); }},
-      {"unknown copy reference", [&](auto& b) { WriteAt<int64_t>(b, CopyRef(1), 0x1234); }},
-      {"truncated inside the pairs", [&](auto& b) { b.resize(Ref(1) + 3); }},
+       [&](auto& b) { WriteAt<int64_t>(b, CopyRef(0), dataId); }, kClass},
+      {"unresolved data reference", [&](auto& b) { WriteAt<int64_t>(b, Ref(0), 0); }, kUnresolved},
+      {"unknown copy reference", [&](auto& b) { WriteAt<int64_t>(b, CopyRef(1), 0x1234); }, kUnresolved},
+      {"truncated inside the pairs", [&](auto& b) { b.resize(Ref(1) + 3); }, kCount},
   };
   for (const Case& c : cases) {
     std::vector<char> body = m_kBody;
     c.patch(body);
+    LogCaptureStart();
     EXPECT_EQ(0, Load(body)) << c.what;
+    std::vector<CLogEntry> lines = LogCaptureStop();
+    bool said = false;
+    for (const CLogEntry& line : lines)
+      said = said || line.m_kText.find(std::string(": ") + c.fault) != std::string::npos;
+    EXPECT_TRUE(said) << c.what << ": no line says \"" << c.fault << "\"";
   }
 }
 
