@@ -303,7 +303,8 @@ TEST(Program, SharedChildrenAreSearchedAndMeasuredOnce) {
   std::vector<CObject*> programs;
   three[0]->GetAllObjectsByNameRTTI(programs, nullptr, &CProgram::ms_kRTTI, false);
   EXPECT_EQ((std::vector<CObject*>{three[0].Get(), three[1].Get(), three[2].Get()}), programs);
-  EXPECT_EQ(3 * three[0]->GetOwnMemoryUsed() + leaf->GetMemoryUsed(), three[0]->GetMemoryUsed());
+  // Each program once (40 + 8 + 48 bytes, unnamed), the leaf once (40 + 8).
+  EXPECT_EQ(3 * 96 + 48, three[0]->GetMemoryUsed());
 }
 
 TEST(Program, WalksOfADeepSharedChainFinish) {
@@ -329,7 +330,7 @@ TEST(Program, WalksOfADeepSharedChainFinish) {
   float host[4] = {};
   EXPECT_EQ(0, QVProgram_SetInputHostPtr(root, 0, host));
   EXPECT_EQ(host, inputs->GetData(0)->GetHostPtr());
-  EXPECT_EQ(64 * root->GetOwnMemoryUsed() + inputs->GetMemoryUsed(), root->GetMemoryUsed());
+  EXPECT_EQ(64 * 96 + inputs->GetMemoryUsed(), root->GetMemoryUsed());  // 96 per unnamed program
   EXPECT_TRUE(root->Contains(chain[63]));
   EXPECT_NE(0, chain[63]->AttachCommand(root));
   CPointer<CProgram> outside(new CProgram);
