@@ -2,7 +2,8 @@
 // forwards to its dispatch function and returns the platform's result; when a
 // program is on top of the calling thread's stack, a recorded call that the
 // platform accepted then goes to its recording function, and a failed or
-// unrecorded call is only logged.
+// unrecorded call is only logged. With nothing pushed and no trace line
+// shown, an entry point is a few tests and a tail call.
 #include <CL/cl.h>
 
 #include <cstddef>
@@ -81,6 +82,19 @@ inline QVProgram* TopProgram() {
   return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
 }
 
+// Whether a call needs nothing but its forwarding: no trace line is shown
+// and no program is on top of the calling thread's stack.
+__attribute__((always_inline)) inline bool NothingPushed() {
+  return !QV::LogShown(QV_LEVEL_TRACE) && !QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+}
+
+// Whether a dispatch function of type F takes no callback: then no code of
+// the application runs during the call, and none can push a program there.
+template <class F>
+struct CTakesNoCallback;
+template <class R, class... P>
+struct CTakesNoCallback<R(CL_API_CALL*)(P...)> : std::bool_constant<!(kIsCallback<P> || ...)> {};
+
 template <ECLCall C, ECallKind K, class R, class... P, class... A, size_t... I>
 void RecordCall(const char* name, QVProgram* program, int (*attach)(QVProgram*, A...),
                 const std::tuple<P...>& args, const R& result, std::index_sequence<I...>) {
@@ -141,44 +155,50 @@ void RecordIfPushed(const char* name, int (*attach)(QVProgram*, A...), const std
   });
 }
 
-// A recorded entry point.
-template <ECLCall C, ECallKind K, class R, class... D, class... P, class... A>
-R Recorded(const char* name, R (*dispatch)(D...), int (*attach)(QVProgram*, A...),
-           const std::tuple<P...>& args) {
+// The name of each call.
+constexpr const char* kCallNames[] = {
+#define VORN_CL_CALL(name, kind, ret, params, args) #name,
+#include "cl/calls.def"
+};
+
+// A call with nothing pushed. Where the dispatch function only switches
+// recording off around the call (a generated row without callbacks), the
+// call goes straight to the platform's function: with nothing pushed there
+// is nothing to switch off. Otherwise it goes to the dispatch function.
+template <ECLCall C, ECallKind K, auto Entry, auto DispatchFn, bool kDirect, class... A>
+__attribute__((always_inline)) inline auto Forwarding(A... args) {
+  using R = decltype(DispatchFn(args...));
+  if constexpr (kDirect && CTakesNoCallback<decltype(DispatchFn)>::value)
+    return QV::CLForwarded<K, Entry, R>(args...);
+  else
+    return Dispatch<C>(DispatchFn, std::tuple<A...>(args...));
+}
+
+// A recorded entry point once something is pushed or traced.
+template <ECLCall C, ECallKind K, auto DispatchFn, auto AttachFn, class... P>
+__attribute__((noinline)) auto Recorded(P... params) {
+  const char* name = kCallNames[static_cast<int>(C)];
   QV_TRACE("Wrapper", "%s", name);
+  const std::tuple<P...> args(params...);
+  using R = decltype(Dispatch<C>(DispatchFn, args));
   if constexpr (std::is_void<R>::value) {
-    Dispatch<C>(dispatch, args);
-    RecordIfPushed<C, K>(name, attach, args, nullptr);
+    Dispatch<C>(DispatchFn, args);
+    RecordIfPushed<C, K>(name, AttachFn, args, nullptr);
   } else {
-    R result = Dispatch<C>(dispatch, args);
-    RecordIfPushed<C, K>(name, attach, args, result);
+    R result = Dispatch<C>(DispatchFn, args);
+    RecordIfPushed<C, K>(name, AttachFn, args, result);
     return result;
   }
 }
 
-// An entry point that is not recorded.
-template <class R, class... P>
-__attribute__((always_inline)) inline R NotRecordedCall(const char* name, R (*dispatch)(P...), P... args) {
-  R result = dispatch(args...);
+// An entry point that is not recorded, once something is pushed or traced.
+template <ECLCall C, auto DispatchFn, class... P>
+__attribute__((noinline)) auto NotRecorded(P... args) {
+  const char* name = kCallNames[static_cast<int>(C)];
+  QV_TRACE("Wrapper", "%s", name);
+  auto result = DispatchFn(args...);
   if (TopProgram()) QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' will not be implemented in Vorn.", name);
   return result;
-}
-
-template <class R, class... P>
-__attribute__((noinline, cold)) R TracedNotRecorded(const char* name, R (*dispatch)(P...), P... args) {
-  QV_TRACE("Wrapper", "%s", name);
-  return NotRecordedCall(name, dispatch, args...);
-}
-
-// Without the trace line the arguments go straight to the dispatch function.
-template <class R, class... P>
-R NotRecorded(const char* name, R (*dispatch)(P...), const std::tuple<P...>& args) {
-  return std::apply(
-      [name, dispatch](P... a) {
-        if (QV::LogShown(QV_LEVEL_TRACE)) return TracedNotRecorded(name, dispatch, a...);
-        return NotRecordedCall(name, dispatch, a...);
-      },
-      args);
 }
 
 }  // namespace
@@ -195,28 +215,45 @@ R NotRecorded(const char* name, R (*dispatch)(P...), const std::tuple<P...>& arg
 #define VORN_GENERATED(name) \
   VORN_CAT(VORN_KEEP_, VORN_EXPAND_SECOND(VORN_HAND_WRITTEN_##name, 0, ~))
 
-#define VORN_CL_CALL(name, kind, ret, params, args)                                             \
-  VORN_GENERATED(name)(extern "C" VORN_API ret CL_API_CALL name params {                        \
-    return Recorded<ECLCall::name, ECallKind::kind>(#name, &QV::name, &Vorn_Attach##name,       \
-                                                    std::make_tuple args);                      \
-  })
-#define VORN_CL_QUERY(name, kind, ret, params, args)                          \
-  extern "C" VORN_API ret CL_API_CALL name params {                           \
-    return NotRecorded(#name, &QV::name, std::make_tuple args);               \
+// With nothing pushed an entry point is its forwarding alone, a tail call.
+// `direct`: whether the dispatch function only forwards with recording
+// switched off (so that the entry may go past it), not one written by hand.
+#define VORN_CL_ENTRY(name, kind, ret, params, args, direct, slow)                                   \
+  extern "C" VORN_API ret CL_API_CALL name params {                                                \
+    if (__builtin_expect(NothingPushed(), 1))                                                      \
+      return Forwarding<ECLCall::name, ECallKind::kind, &QV::CLSymbols::name, &QV::name, direct> args; \
+    return slow args;                                                                              \
   }
-#define VORN_CL_UNRECORDED VORN_CL_QUERY
+#define VORN_CL_RECORDED(name, kind, ret, params, args, direct)                                  \
+  VORN_GENERATED(name)(VORN_CL_ENTRY(name, kind, ret, params, args, direct,                      \
+                                     (Recorded<ECLCall::name, ECallKind::kind, &QV::name,       \
+                                               &Vorn_Attach##name>)))
+// clSVMFree reaches its dispatch function only with a pointer.
+#define VORN_CL_CALL(name, kind, ret, params, args) \
+  VORN_CL_RECORDED(name, kind, ret, params, args, ECLCall::name != ECLCall::clSVMFree)
+#define VORN_CL_OWN(name, kind, ret, params, args) VORN_CL_RECORDED(name, kind, ret, params, args, false)
+#define VORN_CL_QUERY(name, kind, ret, params, args) \
+  VORN_CL_ENTRY(name, kind, ret, params, args, true, (NotRecorded<ECLCall::name, &QV::name>))
+#define VORN_CL_UNRECORDED(name, kind, ret, params, args) \
+  VORN_CL_ENTRY(name, kind, ret, params, args, false, (NotRecorded<ECLCall::name, &QV::name>))
 #include "cl/calls.def"
 #undef VORN_CL_QUERY
 #undef VORN_CL_UNRECORDED
+#undef VORN_CL_OWN
 
 extern "C" VORN_API cl_int CL_API_CALL clEnqueueWriteBufferRect(
     cl_command_queue command_queue, cl_mem buffer, cl_bool blocking_write, const size_t* buffer_origin,
     const size_t* host_origin, const size_t* region, size_t buffer_row_pitch, size_t buffer_slice_pitch,
     size_t host_row_pitch, size_t host_slice_pitch, const void* ptr, cl_uint num_events_in_wait_list,
     const cl_event* event_wait_list, cl_event* event) {
-  return Recorded<ECLCall::clEnqueueWriteBufferRect, ECallKind::STATUS>(
-      "clEnqueueWriteBufferRect", &QV::clEnqueueWriteBufferRect, &Vorn_AttachclEnqueueWriteBufferRect,
-      std::make_tuple(command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
-                      buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr,
-                      num_events_in_wait_list, event_wait_list, event));
+  if (__builtin_expect(NothingPushed(), 1))
+    return QV::CLForwarded<ECallKind::STATUS, &QV::CLSymbols::clEnqueueWriteBufferRect, cl_int>(
+        command_queue, buffer, blocking_write, buffer_origin, host_origin, region, buffer_row_pitch,
+        buffer_slice_pitch, host_row_pitch, host_slice_pitch, const_cast<void*>(ptr), num_events_in_wait_list,
+        event_wait_list, event);
+  return Recorded<ECLCall::clEnqueueWriteBufferRect, ECallKind::STATUS, &QV::clEnqueueWriteBufferRect,
+                  &Vorn_AttachclEnqueueWriteBufferRect>(
+      command_queue, buffer, blocking_write, buffer_origin, host_origin, region,
+      buffer_row_pitch, buffer_slice_pitch, host_row_pitch, host_slice_pitch, ptr, num_events_in_wait_list,
+      event_wait_list, event);
 }

@@ -19,28 +19,6 @@ CLSymbols& Loaded() {
   return table;
 }
 
-// Calls a bound entry, or gives the missing-entry result of its kind.
-template <ECallKind K, class R, class... P, class... A>
-R Forward(R(CL_API_CALL* entry)(P...), A... args) {
-  if (!entry) return FailedCallResult<K, R>(CL_OUT_OF_RESOURCES, args...);
-  return entry(args...);
-}
-
-// A call before the search has completed: the search, then the call.
-template <ECallKind K, auto Entry, class R, class... A>
-__attribute__((noinline, cold)) R SearchThenForward(A... args) {
-  return Forward<K>(Loaded().*Entry, args...);
-}
-
-// Forwards through the table's entry `Entry`; once the search is done that is
-// a flag test and a tail call of the platform's function.
-template <ECallKind K, auto Entry, class R, class... A>
-inline R Dispatched(A... args) {
-  CLSymbols& table = CLSymbols::get();
-  if (__builtin_expect(!table.IsBound(), 0)) return SearchThenForward<K, Entry, R>(args...);
-  return Forward<K>(table.*Entry, args...);
-}
-
 const size_t kPrintfBufferSize = 4096;
 const size_t kExtensionsSize = 1024;
 
@@ -84,13 +62,13 @@ std::vector<cl_context_properties> WithPrintf(const cl_context_properties* prope
 
 }  // namespace
 
-#define VORN_CL_CALL(name, kind, ret, params, args)                       \
-  ret name params {                                                       \
-    CDisableProgramStack guard;                                           \
-    return Dispatched<ECallKind::kind, &CLSymbols::name, ret> args;       \
+#define VORN_CL_CALL(name, kind, ret, params, args)                 \
+  ret name params {                                                 \
+    CDisableProgramStack guard;                                     \
+    return CLForwarded<ECallKind::kind, &CLSymbols::name, ret> args; \
   }
 #define VORN_CL_QUERY(name, kind, ret, params, args) \
-  ret name params { return Dispatched<ECallKind::kind, &CLSymbols::name, ret> args; }
+  ret name params { return CLForwarded<ECallKind::kind, &CLSymbols::name, ret> args; }
 #define VORN_CL_OWN(name, kind, ret, params, args)
 #include "cl/calls.def"
 #undef VORN_CL_QUERY

@@ -82,6 +82,31 @@ void CL_CALLBACK callback(const char* buffer, size_t length, size_t final, void*
 #define VORN_CL_CALL(name, kind, ret, params, args) ret name params;
 #include "cl/calls.def"
 
+// Calls a bound entry, or gives the missing-entry result of its kind.
+template <ECallKind K, class R, class... P, class... A>
+inline R CLForward(R(CL_API_CALL* entry)(P...), A... args) {
+  if (!entry) return FailedCallResult<K, R>(CL_OUT_OF_RESOURCES, args...);
+  return entry(args...);
+}
+
+// A call before the search has completed: the search, then the call.
+template <ECallKind K, auto Entry, class R, class... A>
+__attribute__((noinline, cold)) R CLSearchThenForward(A... args) {
+  CLSymbols& table = CLSymbols::get();
+  table.load_default();
+  return CLForward<K>(table.*Entry, args...);
+}
+
+// Forwards through the table's entry `Entry` as it stands, recording left as
+// it is; once the search is done that is a flag test and a tail call of the
+// platform's function.
+template <ECallKind K, auto Entry, class R, class... A>
+inline R CLForwarded(A... args) {
+  CLSymbols& table = CLSymbols::get();
+  if (__builtin_expect(!table.IsBound(), 0)) return CLSearchThenForward<K, Entry, R>(args...);
+  return CLForward<K>(table.*Entry, args...);
+}
+
 }  // namespace QV
 
 #endif
