@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "InlineVector.h"
 #include "Object.h"
 #include "Stream.h"
 
@@ -59,6 +60,8 @@ class CPayloadReader {
   }
   template <class T>
   void Vector(std::vector<T>& values) { StreamReadVector(m_kStream, values); }
+  template <class T, size_t N>
+  void Vector(CInlineVector<T, N>& values) { StreamReadVector(m_kStream, values); }
   void String(std::string& text) { m_kStream.ReadDynamicString(text); }
   void Strings(std::vector<std::string>& texts) {
     List(texts, 4, [this](std::string& text) { String(text); });
@@ -106,6 +109,8 @@ class CPayloadWriter {
   void Size(size_t value) { StreamWrite(m_kStream, static_cast<uint64_t>(value)); }
   template <class T>
   void Vector(const std::vector<T>& values) { StreamWriteVector(m_kStream, values); }
+  template <class T, size_t N>
+  void Vector(const CInlineVector<T, N>& values) { StreamWriteVector(m_kStream, values); }
   void String(const std::string& text) { m_kStream.WriteDynamicString(text); }
   void Strings(const std::vector<std::string>& texts) {
     List(texts, 4, [this](const std::string& text) { String(text); });
@@ -151,6 +156,8 @@ class CPayloadSizer {
   void Size(size_t) { m_llBytes += 8; }
   template <class T>
   void Vector(const std::vector<T>& values) { m_llBytes += StreamBytesVector(values); }
+  template <class T, size_t N>
+  void Vector(const CInlineVector<T, N>& values) { m_llBytes += StreamBytesVector(values); }
   void String(const std::string& text) { m_llBytes += StreamBytesString(text); }
   void Strings(const std::vector<std::string>& texts) {
     List(texts, 4, [this](const std::string& text) { String(text); });

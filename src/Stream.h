@@ -214,15 +214,18 @@ inline void StreamWriteEnum(CStream& stream, E value) {
   StreamWrite(stream, static_cast<int32_t>(value));
 }
 // Counted vector of fixed-width elements: int32 count, then the elements.
-template <class T>
-inline void StreamReadVector(CStream& stream, std::vector<T>& out) {
+// V is a contiguous container (std::vector or CInlineVector).
+template <class V>
+inline void StreamReadVector(CStream& stream, V& out) {
+  using T = typename V::value_type;
   out.clear();
   int n = stream.ReadCount(sizeof(T));
   out.resize(static_cast<size_t>(n));
   if (n > 0) stream.ReadBytes(out.data(), static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)));
 }
-template <class T>
-inline void StreamWriteVector(CStream& stream, const std::vector<T>& in) {
+template <class V>
+inline void StreamWriteVector(CStream& stream, const V& in) {
+  using T = typename V::value_type;
   if (in.size() > static_cast<size_t>(INT32_MAX)) {
     stream.Fail("vector too long");
     return;
@@ -233,9 +236,9 @@ inline void StreamWriteVector(CStream& stream, const std::vector<T>& in) {
 
 inline long long StreamBytesString(const std::string& s) { return 4 + static_cast<long long>(s.size()); }
 inline long long StreamBytesString(const char* s) { return 4 + (s ? static_cast<long long>(std::strlen(s)) : 0); }
-template <class T>
-inline long long StreamBytesVector(const std::vector<T>& v) {
-  return 4 + static_cast<long long>(v.size()) * static_cast<long long>(sizeof(T));
+template <class V>
+inline long long StreamBytesVector(const V& v) {
+  return 4 + static_cast<long long>(v.size()) * static_cast<long long>(sizeof(typename V::value_type));
 }
 
 // Resolves the next saved ID of a member link to an object of class T.
