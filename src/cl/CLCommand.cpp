@@ -63,10 +63,11 @@ void CCLRun::PublishLive(long recorded, void* live, int type, int kind) {
   m_pkContext->Publish(recorded, live, type, kind, owned);
 }
 
-CCLLiveList<cl_event> CCLRun::LiveList(const std::vector<cl_event>& recorded) {
+CCLLiveList<cl_event> CCLRun::LiveList(const cl_event* recorded, size_t count) {
   CCLLiveList<cl_event> list;
   if (Failed()) return list;
-  for (cl_event event : recorded) {
+  for (const cl_event* it = recorded; it != recorded + count; ++it) {
+    cl_event event = *it;
     cl_event live = nullptr;
     if (!CLResMapFind(m_pkContext, event, &live)) {
       Fail(QV_STATUS_NO_LIVE_OBJECT, "event is null");

@@ -110,11 +110,11 @@ class CCLCommandT : public CCLCommand {
 // query or the read fails.
 int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data);
 
-// Copies `count` elements of a call's array; a NULL array leaves `out` empty.
-// A count that no vector can hold throws std::length_error before anything
-// is read.
-template <class T>
-void CLRecordList(std::vector<T>& out, const T* list, size_t count) {
+// Copies `count` elements of a call's array into a vector (std::vector or
+// CInlineVector); a NULL array leaves `out` empty. A count that no vector
+// can hold throws std::length_error before anything is read.
+template <class V, class T>
+void CLRecordList(V& out, const T* list, size_t count) {
   if (!list) {
     out.clear();
     return;
@@ -125,8 +125,8 @@ void CLRecordList(std::vector<T>& out, const T* list, size_t count) {
 
 // Recorded handles as JSON strings ("%p" each).
 std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles);
-template <class T>
-std::vector<std::string> CLFormatHandles(const std::vector<T*>& handles) {
+template <class V>
+std::vector<std::string> CLFormatHandles(const V& handles) {
   return CLFormatHandles(std::vector<void*>(handles.begin(), handles.end()));
 }
 
@@ -234,7 +234,9 @@ class CCLRun {
   // there is nothing to wait for. An event without an entry fails with
   // "<Class>: event is null", QV_STATUS_NO_LIVE_OBJECT: the work it stands
   // for did not run.
-  CCLLiveList<cl_event> LiveList(const std::vector<cl_event>& recorded);
+  CCLLiveList<cl_event> LiveList(const cl_event* recorded, size_t count);
+  template <class V>
+  CCLLiveList<cl_event> LiveList(const V& recorded) { return LiveList(recorded.data(), recorded.size()); }
 
   // The live devices of the first `count` entries of a recorded list (entries
   // past its end count as null), in order. Drivers may crash on a NULL entry:

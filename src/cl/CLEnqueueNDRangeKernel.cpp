@@ -10,11 +10,13 @@ namespace QV {
 
 namespace {
 
-const size_t* SizesOrNull(const std::vector<size_t>& sizes) {
+using Sizes = CCLEnqueueNDRangeKernel::Sizes;
+
+const size_t* SizesOrNull(const Sizes& sizes) {
   return sizes.empty() ? nullptr : sizes.data();
 }
 
-std::vector<std::string> FormatSizes(const std::vector<size_t>& sizes) {
+std::vector<std::string> FormatSizes(const Sizes& sizes) {
   std::vector<std::string> out;
   out.reserve(sizes.size());
   for (size_t size : sizes) out.push_back(Format("%zu", size));
@@ -109,7 +111,7 @@ int CCLEnqueueNDRangeKernel::CompareMemObjects(cl_command_queue queue, CContextL
 void CCLEnqueueNDRangeKernel::Load(CStream& stream, CMemberLink* link) {
   CCLCommandT::Load(stream, link);
   // The driver reads work_dim values from every size list it is given.
-  for (const std::vector<size_t>* sizes : {&m_kGlobalWorkOffset, &m_kGlobalWorkSize, &m_kLocalWorkSize}) {
+  for (const Sizes* sizes : {&m_kGlobalWorkOffset, &m_kGlobalWorkSize, &m_kLocalWorkSize}) {
     if (!sizes->empty() && sizes->size() < m_uiWorkDim && !stream.HasError())
       stream.Fail("work sizes shorter than the work dimension");
   }

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "InlineVector.h"
 #include "StaticData.h"
 #include "cl/CLCommand.h"
 
@@ -15,6 +16,10 @@ class CCLEnqueueNDRangeKernel : public CCLCommandT<CCLEnqueueNDRangeKernel> {
  public:
   // A memory argument and its contents after the recorded launch.
   using Snapshot = std::pair<cl_mem, CPointer<CStaticData>>;
+  // The work sizes of up to three dimensions and wait lists of up to four
+  // events are held inside the command.
+  using Sizes = CInlineVector<size_t, 3>;
+  using Events = CInlineVector<cl_event, 4>;
 
   CCLEnqueueNDRangeKernel() = default;
   CCLEnqueueNDRangeKernel(const CCLEnqueueNDRangeKernel& other) : CCLCommandT(other) {}
@@ -67,10 +72,10 @@ class CCLEnqueueNDRangeKernel : public CCLCommandT<CCLEnqueueNDRangeKernel> {
   cl_program m_program = nullptr;
   cl_kernel m_kernel = nullptr;
   cl_uint m_uiWorkDim = 0;
-  std::vector<size_t> m_kGlobalWorkOffset;
-  std::vector<size_t> m_kGlobalWorkSize;
-  std::vector<size_t> m_kLocalWorkSize;
-  std::vector<cl_event> m_kEventWaitList;
+  Sizes m_kGlobalWorkOffset;
+  Sizes m_kGlobalWorkSize;
+  Sizes m_kLocalWorkSize;
+  Events m_kEventWaitList;
   cl_event m_event = nullptr;
   std::vector<Snapshot> m_kMemObjectsData;
 };

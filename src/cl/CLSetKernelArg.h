@@ -4,12 +4,16 @@
 #ifndef VORN_CL_CLSETKERNELARG_H
 #define VORN_CL_CLSETKERNELARG_H
 
+#include "InlineVector.h"
 #include "cl/CLCommand.h"
 
 namespace QV {
 
 class CCLSetKernelArg : public CCLCommandT<CCLSetKernelArg> {
  public:
+  // The value bytes: values of up to 32 bytes are held inside the command.
+  using Bytes = CInlineVector<uint8_t, 32>;
+
   CCLSetKernelArg() = default;
   CCLSetKernelArg(const CCLSetKernelArg& other) : CCLCommandT(other) {}
 
@@ -23,7 +27,7 @@ class CCLSetKernelArg : public CCLCommandT<CCLSetKernelArg> {
   cl_kernel GetKernel() const { return m_kernel; }
   cl_uint GetIndex() const { return m_index; }
   uint64_t GetSize() const { return m_size; }
-  const std::vector<uint8_t>& GetBuffer() const { return m_kBuffer; }
+  const Bytes& GetBuffer() const { return m_kBuffer; }
   cl_mem GetMemObject() const { return m_clMem; }
   cl_mem GetReplayMemObject() const { return m_replayClMem; }
 
@@ -49,7 +53,7 @@ class CCLSetKernelArg : public CCLCommandT<CCLSetKernelArg> {
   cl_kernel m_kernel = nullptr;
   cl_uint m_index = 0;
   uint64_t m_size = 0;
-  std::vector<uint8_t> m_kBuffer;
+  Bytes m_kBuffer;
   cl_mem m_clMem = nullptr;
   cl_mem m_replayClMem = nullptr;  // live memory object of the last Run; not saved
 };

@@ -293,6 +293,8 @@ TEST_F(Kernel, SetKernelArgRecordTellsMemoryObjectsFromValues) {
     int64_t second;
   } wide = {buffer, 99};
   const uint64_t unknown = 0x1234;
+  uint8_t large[40];  // more bytes than the command holds inside itself
+  for (size_t i = 0; i < sizeof(large); ++i) large[i] = static_cast<uint8_t>(i + 1);
   struct Case {
     const char* what;
     size_t size;
@@ -311,6 +313,7 @@ TEST_F(Kernel, SetKernelArgRecordTellsMemoryObjectsFromValues) {
       {"released buffer", sizeof(cl_mem), &released, nullptr,
        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&released),
                             reinterpret_cast<const uint8_t*>(&released) + 8)},
+      {"40 bytes", sizeof(large), large, nullptr, std::vector<uint8_t>(large, large + sizeof(large))},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

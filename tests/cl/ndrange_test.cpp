@@ -179,6 +179,27 @@ TEST_F(NDRange, RecordSavesTheCallInStreamOrder) {
   EXPECT_EQ(copy->CCLCommand::GetDiskUsed() + 56, copy->GetDiskUsed());
 }
 
+TEST_F(NDRange, ThreeDimensionsAndLongWaitListsSaveEveryValue) {
+  const size_t offset[] = {1, 2, 3}, global[] = {8, 4, 2}, local[] = {2, 2, 1};
+  for (cl_uint events : {4u, 6u}) {  // within and beyond what the command holds inside itself
+    SCOPED_TRACE(events);
+    std::vector<cl_event> wait;
+    for (cl_uint i = 0; i < events; ++i) wait.push_back(reinterpret_cast<cl_event>(uintptr_t{0x71} + i));
+    CPointer<CCLEnqueueNDRangeKernel> k(new CCLEnqueueNDRangeKernel);
+    ASSERT_EQ(0, k->Record(m_queue, m_kernel, 3, offset, global, local, events, wait.data(), nullptr));
+    CBodyWriter w;
+    w.U64(reinterpret_cast<uint64_t>(m_queue)).U64(reinterpret_cast<uint64_t>(m_program));
+    w.U64(reinterpret_cast<uint64_t>(m_kernel)).I32(3);
+    for (const size_t* list : {offset, global, local}) w.I32(3).U64(list[0]).U64(list[1]).U64(list[2]);
+    w.I32(static_cast<int32_t>(events));
+    for (cl_event e : wait) w.U64(reinterpret_cast<uint64_t>(e));
+    w.U64(0).I32(0);
+    EXPECT_EQ(w.Bytes(), vorn_test::PayloadBytes(k));
+    EXPECT_EQ(k->CCLCommand::GetDiskUsed() + 56 + 8 * (9 + static_cast<int>(events)), k->GetDiskUsed());
+    vorn_test::ExpectSameBytesAfterReload(k);
+  }
+}
+
 TEST_F(NDRange, RecordWithoutAReadableProgramKeepsZero) {
   CPointer<CCLEnqueueNDRangeKernel> k(new CCLEnqueueNDRangeKernel);
   CLogCapture log;
