@@ -6,6 +6,7 @@
 #include <CL/cl.h>
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -15,15 +16,36 @@
 #include "vorn/vorn.h"
 
 extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* p, size_t size);
+extern "C" void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 thread_local size_t t_uiAllocations = 0;
 }
 
-// Counts the allocations of this thread, the library's included.
+// Counts the allocations of this thread, the library's included: every
+// operator new reaches malloc; the other ways to get heap memory count too.
 extern "C" void* malloc(size_t size) {
   ++t_uiAllocations;
   return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  ++t_uiAllocations;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, size_t size) {
+  ++t_uiAllocations;
+  return __libc_realloc(p, size);
+}
+extern "C" void* memalign(size_t alignment, size_t size) {
+  ++t_uiAllocations;
+  return __libc_memalign(alignment, size);
+}
+extern "C" void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+extern "C" int posix_memalign(void** p, size_t alignment, size_t size) {
+  *p = memalign(alignment, size);
+  return *p ? 0 : ENOMEM;
 }
 
 namespace {
