@@ -2,7 +2,7 @@
 // pushed, beside the same calls made straight to the system's loader:
 // clSetKernelArg of a value and of a buffer, and a launch, on one thread and
 // on 8 threads that each record into their own program with their own
-// kernel. "allocs" counts heap allocations per call.
+// kernel and buffer. "allocs" counts heap allocations per call.
 #include <CL/cl.h>
 #include <dlfcn.h>
 
@@ -63,11 +63,11 @@ struct CCalls {
 
 CCalls g_kDirect, g_kVorn;
 
-// One context, queue and buffer; a kernel per thread.
+// One context and queue; a kernel and a buffer per thread.
 struct CObjects {
   cl_context context = nullptr;
   cl_command_queue queue = nullptr;
-  cl_mem buffer = nullptr;
+  cl_mem buffers[kThreads] = {};
   cl_kernel kernels[kThreads] = {};
 };
 CObjects g_kObjects;
@@ -82,14 +82,23 @@ bool MakeObjects() {
   CObjects& o = g_kObjects;
   o.context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err);
   o.queue = clCreateCommandQueue(o.context, device, 0, &err);
-  // Created through the library, so that recording knows it as a memory object.
-  o.buffer = clCreateBuffer(o.context, CL_MEM_READ_WRITE, 4096, nullptr, &err);
+  // Created while recording, so that the library knows them as memory objects.
+  QVProgram* setUp = nullptr;
+  Vorn_TreeNodeCreate(QV_PROGRAM_INIT, &setUp);
+  Vorn_TreeNodePushStack(setUp);
+  for (cl_mem& buffer : o.buffers) buffer = clCreateBuffer(o.context, CL_MEM_READ_WRITE, 4096, nullptr, &err);
+  Vorn_TreeNodePopStack();
+  Vorn_TreeNodeRelease(setUp);
   const char* source = "__kernel void k(int a, __global int* b) { if (get_global_id(0) == 0) b[0] = a; }";
   cl_program program = clCreateProgramWithSource(o.context, 1, &source, nullptr, &err);
   if (!program || clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS) return false;
-  for (cl_kernel& kernel : o.kernels) {
-    kernel = clCreateKernel(program, "k", &err);
-    if (!kernel || clSetKernelArg(kernel, 1, sizeof(cl_mem), &o.buffer) != CL_SUCCESS) return false;
+  // Both arguments set, so that a launch is accepted whichever case runs first.
+  const cl_int value = 7;
+  for (int t = 0; t < kThreads; ++t) {
+    o.kernels[t] = clCreateKernel(program, "k", &err);
+    if (!o.buffers[t] || !o.kernels[t] || clSetKernelArg(o.kernels[t], 0, sizeof value, &value) != CL_SUCCESS ||
+        clSetKernelArg(o.kernels[t], 1, sizeof(cl_mem), &o.buffers[t]) != CL_SUCCESS)
+      return false;
   }
   return true;
 }
@@ -124,14 +133,21 @@ class CRecording {
   QVProgram* m_pkProgram = nullptr;
 };
 
+// The calling thread's kernel and buffer.
+struct COwn {
+  cl_kernel kernel;
+  const cl_mem* buffer;
+};
+
 template <class F>
 void Measure(benchmark::State& state, const CCalls* calls, F call) {
-  cl_kernel kernel = g_kObjects.kernels[state.thread_index() % kThreads];
+  const int t = state.thread_index() % kThreads;
+  const COwn own{g_kObjects.kernels[t], &g_kObjects.buffers[t]};
   CRecording recording(calls->record);
   const size_t before = t_uiAllocations;
   size_t untimed = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(call(*calls, kernel));
+    if (call(*calls, own) != CL_SUCCESS) return state.SkipWithError("the call failed");
     const size_t at = t_uiAllocations;
     recording.Tick(state);
     untimed += t_uiAllocations - at;
@@ -141,15 +157,15 @@ void Measure(benchmark::State& state, const CCalls* calls, F call) {
 }
 
 void SetValueArg(benchmark::State& state, const CCalls* calls) {
-  Measure(state, calls, [](const CCalls& c, cl_kernel kernel) {
+  Measure(state, calls, [](const CCalls& c, const COwn& own) {
     cl_int value = 7;
-    return c.setKernelArg(kernel, 0, sizeof value, &value);
+    return c.setKernelArg(own.kernel, 0, sizeof value, &value);
   });
 }
 
 void SetBufferArg(benchmark::State& state, const CCalls* calls) {
-  Measure(state, calls, [](const CCalls& c, cl_kernel kernel) {
-    return c.setKernelArg(kernel, 1, sizeof(cl_mem), &g_kObjects.buffer);
+  Measure(state, calls, [](const CCalls& c, const COwn& own) {
+    return c.setKernelArg(own.kernel, 1, sizeof(cl_mem), own.buffer);
   });
 }
 
@@ -168,9 +184,9 @@ void Launch(benchmark::State& state, const CCalls* calls) {
   }
   cl_command_queue queue = queues[t];
   int64_t n = 0;
-  Measure(state, calls, [queue, &n](const CCalls& c, cl_kernel kernel) {
+  Measure(state, calls, [queue, &n](const CCalls& c, const COwn& own) {
     const size_t global = 1;
-    cl_int status = c.enqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr);
+    cl_int status = c.enqueueNDRangeKernel(queue, own.kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr);
     if (++n % 256 == 0) c.finish(queue);
     return status;
   });
