@@ -30,18 +30,22 @@ class CReadMostlyLock {
 
   class CWriteGuard {
    public:
-    explicit CWriteGuard(CReadMostlyLock& lock) : m_pkLock(&lock) {
-      for (CSlot& slot : m_pkLock->m_akSlots) slot.m_kMutex.lock();
-    }
-    ~CWriteGuard() {
-      for (size_t i = kSlots; i-- > 0;) m_pkLock->m_akSlots[i].m_kMutex.unlock();
-    }
+    explicit CWriteGuard(CReadMostlyLock& lock) : m_pkLock(&lock) { m_pkLock->Lock(); }
+    ~CWriteGuard() { m_pkLock->Unlock(); }
     CWriteGuard(const CWriteGuard&) = delete;
     CWriteGuard& operator=(const CWriteGuard&) = delete;
 
    private:
     CReadMostlyLock* m_pkLock;
   };
+
+  // Exclusive: every slot, in order.
+  void Lock() {
+    for (CSlot& slot : m_akSlots) slot.m_kMutex.lock();
+  }
+  void Unlock() {
+    for (size_t i = kSlots; i-- > 0;) m_akSlots[i].m_kMutex.unlock();
+  }
 
  private:
   struct alignas(64) CSlot {

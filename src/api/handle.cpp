@@ -34,8 +34,8 @@ bool HandleManager::isFull() {
 Vorn_Handle_s* HandleManager::createHandleSet() {
   QV::CScopeLock lock(&m_stMutex);
   for (Vorn_Handle_s& slot : m_handles) {
-    if (slot.self != nullptr) continue;
-    slot.self = &slot;
+    if (slot.self.load(std::memory_order_relaxed) != nullptr) continue;
+    slot.self.store(&slot, std::memory_order_release);
     ++m_iUsed;
     QV_LOG(QV_LEVEL_DEBUG, nullptr, "createHandleSet, hOxr(%#X) \n",
            static_cast<unsigned>(reinterpret_cast<uintptr_t>(&slot)));
@@ -46,20 +46,19 @@ Vorn_Handle_s* HandleManager::createHandleSet() {
 }
 
 bool HandleManager::isHandleExist(Vorn_Handle_s* handle) {
-  QV::CScopeLock lock(&m_stMutex);
   if (handle == nullptr) return false;
-  for (Vorn_Handle_s& slot : m_handles) {
-    if (&slot == handle) return slot.self == handle;
-  }
-  return false;
+  // The slot at that address, if it is one: the address alone tells.
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(handle) - reinterpret_cast<uintptr_t>(m_handles);
+  if (offset % sizeof(Vorn_Handle_s) != 0 || offset / sizeof(Vorn_Handle_s) >= kSlots) return false;
+  return m_handles[offset / sizeof(Vorn_Handle_s)].self.load(std::memory_order_acquire) == handle;
 }
 
 void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
   QV::CScopeLock lock(&m_stMutex);
   if (handle == nullptr) return;
   for (Vorn_Handle_s& slot : m_handles) {
-    if (slot.self != handle) continue;
-    slot.self = nullptr;
+    if (slot.self.load(std::memory_order_relaxed) != handle) continue;
+    slot.self.store(nullptr, std::memory_order_release);
     slot.ClearCaches();
     slot.treeNodes.clear();
     QV_LOG(QV_LEVEL_DEBUG, nullptr, "deleteHandleSet, hVorn(%#X) \n",

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,10 +27,14 @@
 // context settings, resets, saves); it is taken before the scope lock, never while
 // holding it, and is recursive so that a client callback of a run may call
 // back into the handle.
-struct Vorn_Handle_s {
+//
+// Each slot has cache lines of its own: runs of different handles on
+// different threads share none. `self` is written under the handle table's
+// mutex and read without it.
+struct alignas(64) Vorn_Handle_s {
   using TreeNode = std::pair<QV::CObject*, QV::CContextRef>;
 
-  Vorn_Handle_s* self = nullptr;
+  std::atomic<Vorn_Handle_s*> self{nullptr};
   std::vector<TreeNode> treeNodes;
   QV::CPointer<QV::CProgram> cachedProgram;
   QV::CPointer<QV::CInputTensors> cachedInputs;
@@ -57,7 +62,7 @@ class HandleManager {
   bool isFull();
   // The first free slot, or null when all are in use.
   Vorn_Handle_s* createHandleSet();
-  // True only for the address of a slot in use.
+  // True only for the address of a slot in use. Takes no lock.
   bool isHandleExist(Vorn_Handle_s* handle);
   // Frees the slot of handle; nothing for a handle in no slot.
   void deleteHandleSet(Vorn_Handle_s* handle);

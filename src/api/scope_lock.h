@@ -5,9 +5,12 @@
 
 #include <pthread.h>
 
+#include "ReadMostlyLock.h"
+
 namespace QV {
 
-// Holds a mutex for its scope: by default the scope lock.
+// Holds a mutex for its scope: by default the scope lock, which excludes
+// every other holder and every reader.
 class CScopeLock {
  public:
   CScopeLock();
@@ -18,6 +21,19 @@ class CScopeLock {
 
  private:
   pthread_mutex_t* m_mutScopeLock;
+};
+
+// Holds the scope lock shared with other readers for its scope, for a holder
+// that only reads handles and their tree nodes. Readers on different threads
+// do not wait for one another, only for a holder of the scope lock.
+class CScopeReadLock {
+ public:
+  CScopeReadLock();
+  CScopeReadLock(const CScopeReadLock&) = delete;
+  CScopeReadLock& operator=(const CScopeReadLock&) = delete;
+
+ private:
+  CReadMostlyLock::CReadGuard m_kGuard;
 };
 
 }  // namespace QV

@@ -1,6 +1,7 @@
 // Handle API: binding of tensors, staged run, and the process-wide settings.
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,24 @@ QV::CContextRef ContextOf(Vorn_Handle_s::TreeNode& node) {
   return node.second;
 }
 
+// Holds program and the context of its tree node for a run, under a scope
+// lock of type Lock; the context is created when absent only under the
+// scope lock alone (otherwise it stays null). 18 for a released handle, 16
+// when program is no tree node of it.
+template <class Lock>
+int HoldForRun(Vorn_Handle_s* handle, QV::CProgram* program, QV::CPointer<QV::CProgram>& held,
+               QV::CContextRef& context) {
+  Lock lock;
+  if (int status = VornCheckHandle(handle)) return status;
+  for (auto& node : handle->treeNodes) {
+    if (node.first != program) continue;
+    held = program;
+    context = std::is_same<Lock, QV::CScopeLock>::value ? ContextOf(node) : node.second;
+    return QV_STATUS_OK;
+  }
+  return QV_STATUS_STREAM_FAILED;
+}
+
 // Applies configure(index, context) to every tree node of program (all when
 // program is null), after listed(number of tree nodes); QV_STATUS_NOTHING_FOUND
 // when none matched. The contexts are taken under the scope lock and configured after
@@ -168,19 +187,12 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
     // go of when the run ends, the context first.
     QV::CPointer<QV::CProgram> held;
     QV::CContextRef context;
-    {
-      QV::CScopeLock lock;
-      if (int status = VornCheckHandle(handle)) return status;
-      for (auto& node : handle->treeNodes) {
-        if (node.first != kProgram) continue;
-        held = kProgram;
-        context = ContextOf(node);
-        break;
-      }
-    }
-    if (!held) return QV_STATUS_STREAM_FAILED;
+    // Shared with the runs of other handles once the context exists.
+    int status = HoldForRun<QV::CScopeReadLock>(handle, kProgram, held, context);
+    if (status == QV_STATUS_OK && !context) status = HoldForRun<QV::CScopeLock>(handle, kProgram, held, context);
+    if (status != QV_STATUS_OK) return status;
     std::lock_guard<std::recursive_mutex> run(handle->runLock);
-    int status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
+    status = kProgram->Run(static_cast<QVProgramType>(stage), context.Get());
     // No work of a failed run is still reading the bound memory on return.
     if (status != QV_STATUS_OK) QV::FinishLiveQueues(context.Get());
     return status;
