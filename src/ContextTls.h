@@ -6,6 +6,7 @@
 
 #include "Object.h"
 #include "Program.h"
+#include "TlsModel.h"
 
 namespace QV {
 
@@ -28,15 +29,6 @@ class CProgramStack {
   std::deque<CPointer<CProgram>> m_kPrograms;
   bool m_bStackEnabled = true;
 };
-
-// Thread-local variables read on every OpenCL call: the initial-exec model
-// makes each read one load from the thread pointer (bionic lacks it in
-// dlopen'ed libraries).
-#if defined(__GNUC__) && !defined(__ANDROID__)
-#define VORN_TLS_FAST __attribute__((tls_model("initial-exec")))
-#else
-#define VORN_TLS_FAST
-#endif
 
 // The thread-specific key's destructor: deletes a thread's context at its exit.
 void DeleteThreadContext(void* context);
