@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include "TlsModel.h"
+
 namespace QV {
 
 // Each reader locks the mutex of its thread's slot and a writer locks every
@@ -54,10 +56,12 @@ class CReadMostlyLock {
 
   // Threads take the slots in turn as they first read.
   static size_t ThreadSlot() {
-    static std::atomic<size_t> s_uiNext{0};
-    thread_local size_t t_uiSlot = s_uiNext.fetch_add(1, std::memory_order_relaxed) % kSlots;
-    return t_uiSlot;
+    const size_t slot = ms_uiThreadSlot;
+    return slot < kSlots ? slot : (ms_uiThreadSlot = ms_uiNextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots);
   }
+  static constexpr size_t kNoSlot = kSlots;
+  static inline thread_local size_t ms_uiThreadSlot VORN_TLS_FAST = kNoSlot;
+  static inline std::atomic<size_t> ms_uiNextSlot{0};
 
   mutable CSlot m_akSlots[kSlots];
 };
