@@ -41,6 +41,14 @@ class CReadMostlyLock {
     CReadMostlyLock* m_pkLock;
   };
 
+  // The calling thread's slot. A thread takes one as it first reads: one of
+  // those that the fewest live threads hold, so that up to kSlots threads at
+  // a time, however many came and went before them, read slots of their own.
+  static size_t ThreadSlot() {
+    const size_t slot = ms_uiThreadSlot;
+    return slot < kSlots ? slot : TakeSlot();
+  }
+
   // Exclusive: every slot, in order.
   void Lock() {
     for (CSlot& slot : m_akSlots) slot.m_kMutex.lock();
@@ -54,14 +62,29 @@ class CReadMostlyLock {
     std::mutex m_kMutex;
   };
 
-  // Threads take the slots in turn as they first read.
-  static size_t ThreadSlot() {
-    const size_t slot = ms_uiThreadSlot;
-    return slot < kSlots ? slot : (ms_uiThreadSlot = ms_uiNextSlot.fetch_add(1, std::memory_order_relaxed) % kSlots);
+  __attribute__((noinline)) static size_t TakeSlot() {
+    size_t slot;
+    unsigned users;
+    do {
+      slot = 0;
+      users = ms_auiSlotUsers[0].load(std::memory_order_relaxed);
+      for (size_t i = 1; i < kSlots; ++i) {
+        const unsigned n = ms_auiSlotUsers[i].load(std::memory_order_relaxed);
+        if (n < users) slot = i, users = n;
+      }
+    } while (!ms_auiSlotUsers[slot].compare_exchange_weak(users, users + 1, std::memory_order_relaxed));
+    // Given back as the thread exits; a read after that keeps the slot.
+    struct CHold {
+      size_t m_uiSlot;
+      ~CHold() { ms_auiSlotUsers[m_uiSlot].fetch_sub(1, std::memory_order_relaxed); }
+    };
+    static thread_local CHold hold{slot};
+    ms_uiThreadSlot = slot;
+    return slot;
   }
   static constexpr size_t kNoSlot = kSlots;
   static inline thread_local size_t ms_uiThreadSlot VORN_TLS_FAST = kNoSlot;
-  static inline std::atomic<size_t> ms_uiNextSlot{0};
+  static inline std::atomic<unsigned> ms_auiSlotUsers[kSlots] = {};
 
   mutable CSlot m_akSlots[kSlots];
 };
