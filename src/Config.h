@@ -38,7 +38,9 @@ class CConfig {
 
  private:
   CConfig() = default;
-  std::mutex m_kProfileMutex;
+  // On a cache line of its own: the worker's appends do not evict the
+  // switches that every recorded call and replayed command reads.
+  alignas(64) std::mutex m_kProfileMutex;
   CLog m_kProfileLog;
 };
 
