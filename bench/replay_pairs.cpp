@@ -59,10 +59,13 @@ CObjects Make(const CLoader& cl) {
   return o;
 }
 
-void Launches(const CLoader& cl, const CObjects& o) {
+// Whether every launch and the wait were accepted.
+bool Launches(const CLoader& cl, const CObjects& o) {
   const size_t global = 1;
-  for (int i = 0; i < kLaunches; ++i) cl.clEnqueueNDRangeKernel(o.queue, o.kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr);
-  cl.clFinish(o.queue);
+  cl_int failed = CL_SUCCESS;
+  for (int i = 0; i < kLaunches; ++i)
+    failed |= cl.clEnqueueNDRangeKernel(o.queue, o.kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr);
+  return (failed | cl.clFinish(o.queue)) == CL_SUCCESS;
 }
 
 CLoader g_kDirect, g_kVorn;
@@ -81,8 +84,9 @@ bool Record() {
   Vorn_TreeNodePopStack();
   if (!o.kernel) return false;
   Vorn_TreeNodePushStack(exec);
-  Launches(g_kVorn, o);
+  const bool launched = Launches(g_kVorn, o);
   Vorn_TreeNodePopStack();
+  if (!launched) return false;
   Vorn_Handle_s* handle = nullptr;
   Vorn_CreateHandle(&handle);
   Vorn_InsertTreeNode(handle, root);
@@ -101,7 +105,9 @@ void DirectReplay(benchmark::State& state) {
     std::lock_guard<std::mutex> lock(mutex);
     o = Make(g_kDirect);
   }
-  for (auto _ : state) Launches(g_kDirect, o);
+  if (!o.kernel) return state.SkipWithError("set-up failed");
+  for (auto _ : state)
+    if (!Launches(g_kDirect, o)) return state.SkipWithError("a launch failed");
 }
 
 // Each thread loads the recording into a handle of its own and sets it up.
