@@ -24,23 +24,39 @@ struct CLoader {
   VORN_BENCH_FN(clCreateCommandQueue) VORN_BENCH_FN(clCreateBuffer)                             \
   VORN_BENCH_FN(clCreateProgramWithSource) VORN_BENCH_FN(clBuildProgram)                        \
   VORN_BENCH_FN(clCreateKernel) VORN_BENCH_FN(clSetKernelArg)                                   \
-  VORN_BENCH_FN(clEnqueueNDRangeKernel) VORN_BENCH_FN(clFinish)
+  VORN_BENCH_FN(clEnqueueNDRangeKernel) VORN_BENCH_FN(clFinish)                                \
+  VORN_BENCH_FN(clReleaseCommandQueue) VORN_BENCH_FN(clReleaseKernel)                           \
+  VORN_BENCH_FN(clReleaseProgram) VORN_BENCH_FN(clReleaseMemObject) VORN_BENCH_FN(clReleaseContext)
   VORN_BENCH_FNS
 #undef VORN_BENCH_FN
   bool Open(void* library) {
 #define VORN_BENCH_FN(name) name = reinterpret_cast<decltype(name)>(dlsym(library, #name));
     VORN_BENCH_FNS
 #undef VORN_BENCH_FN
-    return clFinish != nullptr;
+    return clFinish != nullptr && clReleaseContext != nullptr;
   }
 };
 
 struct CObjects {
+  cl_context context = nullptr;
+  cl_mem buffer = nullptr;
+  cl_program program = nullptr;
   cl_command_queue queue = nullptr;
   cl_kernel kernel = nullptr;
 };
 
-// A queue and a kernel on one buffer, made through `cl`.
+// What `Make` made, released as a replay handle's release does, so that no
+// side leaves live objects behind for the cases after it.
+void Release(const CLoader& cl, const CObjects& o) {
+  if (o.queue) cl.clReleaseCommandQueue(o.queue);
+  if (o.kernel) cl.clReleaseKernel(o.kernel);
+  if (o.program) cl.clReleaseProgram(o.program);
+  if (o.buffer) cl.clReleaseMemObject(o.buffer);
+  if (o.context) cl.clReleaseContext(o.context);
+}
+
+// A queue and a kernel on one buffer, made through `cl`; the queue is null
+// when a step failed.
 CObjects Make(const CLoader& cl) {
   CObjects o;
   cl_platform_id platform = nullptr;
@@ -49,13 +65,14 @@ CObjects Make(const CLoader& cl) {
   if (cl.clGetPlatformIDs(1, &platform, nullptr) != CL_SUCCESS ||
       cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, nullptr) != CL_SUCCESS)
     return o;
-  cl_context context = cl.clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err);
-  cl_mem buffer = cl.clCreateBuffer(context, CL_MEM_READ_WRITE, 4096, nullptr, &err);
-  cl_program program = cl.clCreateProgramWithSource(context, 1, &kSource, nullptr, &err);
-  if (!program || cl.clBuildProgram(program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS) return o;
-  o.kernel = cl.clCreateKernel(program, "k", &err);
-  if (!o.kernel || cl.clSetKernelArg(o.kernel, 0, sizeof buffer, &buffer) != CL_SUCCESS) return {};
-  o.queue = cl.clCreateCommandQueue(context, device, 0, &err);
+  o.context = cl.clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err);
+  if (!o.context) return o;
+  o.buffer = cl.clCreateBuffer(o.context, CL_MEM_READ_WRITE, 4096, nullptr, &err);
+  o.program = cl.clCreateProgramWithSource(o.context, 1, &kSource, nullptr, &err);
+  if (!o.program || cl.clBuildProgram(o.program, 1, &device, "", nullptr, nullptr) != CL_SUCCESS) return o;
+  o.kernel = cl.clCreateKernel(o.program, "k", &err);
+  if (o.kernel && cl.clSetKernelArg(o.kernel, 0, sizeof o.buffer, &o.buffer) == CL_SUCCESS)
+    o.queue = cl.clCreateCommandQueue(o.context, device, 0, &err);
   return o;
 }
 
@@ -82,7 +99,7 @@ bool Record() {
   Vorn_TreeNodePushStack(init);
   CObjects o = Make(g_kVorn);
   Vorn_TreeNodePopStack();
-  if (!o.kernel) return false;
+  if (!o.queue) return false;
   Vorn_TreeNodePushStack(exec);
   const bool launched = Launches(g_kVorn, o);
   Vorn_TreeNodePopStack();
@@ -95,6 +112,7 @@ bool Record() {
   g_kRecorded.resize(static_cast<size_t>(size));
   const int status = Vorn_SaveToBuffer(handle, g_kRecorded.data(), size);
   Vorn_ReleaseHandle(handle);
+  Release(g_kVorn, o);
   return status == 0;
 }
 
@@ -105,9 +123,14 @@ void DirectReplay(benchmark::State& state) {
     std::lock_guard<std::mutex> lock(mutex);
     o = Make(g_kDirect);
   }
-  if (!o.kernel) return state.SkipWithError("set-up failed");
-  for (auto _ : state)
-    if (!Launches(g_kDirect, o)) return state.SkipWithError("a launch failed");
+  bool launched = o.queue != nullptr;
+  if (launched)
+    for (auto _ : state)
+      if (!(launched = Launches(g_kDirect, o))) break;
+  std::lock_guard<std::mutex> lock(mutex);
+  Release(g_kDirect, o);
+  if (!o.queue) state.SkipWithError("set-up failed");
+  else if (!launched) state.SkipWithError("a launch failed");
 }
 
 // Each thread loads the recording into a handle of its own and sets it up.
