@@ -89,7 +89,7 @@ class CObject {
 // it, else null. The pointer's static type proves nothing: a C caller may
 // pass an object of any class, so it is read as a plain CObject first.
 template <class T, class P>
-T* AsClass(P* object) {
+T* Identify(P* object) {
   if (!object) return nullptr;
   CObject* base = reinterpret_cast<CObject*>(object);
   return base->IsDerivedFromClass(&T::ms_kRTTI) ? static_cast<T*>(base) : nullptr;

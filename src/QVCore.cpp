@@ -36,7 +36,7 @@ R Api(const char* function, typename detail::NonDeduced<R>::type failed, F&& bod
 template <class T, class P>
 int Release(const char* function, P* object) {
   return Api(function, QV_STATUS_INVALID_ARGUMENT, [&] {
-    T* typed = AsClass<T>(object);
+    T* typed = Identify<T>(object);
     if (!typed) return InvalidParameter();
     typed->DecrementReferences();
     return 0;
@@ -60,7 +60,7 @@ CDynamicData* FindTensor(CProgram* program, int id, const char* missing) {
 
 template <class T>
 int BindHostPtr(QVProgram* object, int id, void* ptr, const char* missing) {
-  CProgram* program = AsClass<CProgram>(object);
+  CProgram* program = Identify<CProgram>(object);
   if (!program || !ptr) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
   if (!data) return QV_STATUS_NO_TENSORS;
@@ -70,7 +70,7 @@ int BindHostPtr(QVProgram* object, int id, void* ptr, const char* missing) {
 
 template <class T>
 int BindFd(QVProgram* object, int id, int fd, bool bProtected, const char* missing) {
-  CProgram* program = AsClass<CProgram>(object);
+  CProgram* program = Identify<CProgram>(object);
   if (!program || fd < 0) return InvalidParameter();
   CDynamicData* data = FindTensor<T>(program, id, missing);
   if (!data) return QV_STATUS_NO_TENSORS;
@@ -81,7 +81,7 @@ int BindFd(QVProgram* object, int id, int fd, bool bProtected, const char* missi
 // Adds a tensor to the first set of class T, creating the set when the tree has none.
 template <class T>
 int AddTensor(QVProgram* object, int id, const void* ptr, size_t size, const int* fd_ptr) {
-  CProgram* program = AsClass<CProgram>(object);
+  CProgram* program = Identify<CProgram>(object);
   if (!program || !ptr || size == 0) return InvalidParameter();
   CPointer<T> set(FindFirst<T>(program));
   const bool created = !set;
@@ -107,7 +107,7 @@ VORN_API int QVCommand_Release(QVCommand* command) { return Release<CCommand>(__
 VORN_API int QVProgram_Release(QVProgram* program) { return Release<CProgram>(__func__, program); }
 
 VORN_API QVProgram* QVObject_CastToProgram(QVObject* object) {
-  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] { return AsClass<CProgram>(object); });
+  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] { return Identify<CProgram>(object); });
 }
 
 VORN_API QVBool* QVBool_Create(int value) {
@@ -130,7 +130,7 @@ VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
 
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p) return InvalidParameter();
     QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
     return p->Run(stage, nullptr);
@@ -139,7 +139,7 @@ VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
 
 VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p || !count) return InvalidParameter();
     *count = p->GetCommandCount();
     return 0;
@@ -148,7 +148,7 @@ VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
 
 VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p || !path) return InvalidParameter();
     CJsonLog log;
     p->DumpLog(log);
@@ -178,18 +178,18 @@ VORN_API int QVProgram_SetOutputFd(QVProgram* program, int id, int fd, bool bPro
 
 VORN_API QVCommand* QVProgram_GetDummyCommand(QVProgram* program) {
   return Api(__func__, static_cast<QVCommand*>(nullptr),
-             [&]() -> QVCommand* { return FindFirst<CDummyCommand>(AsClass<CProgram>(program)); });
+             [&]() -> QVCommand* { return FindFirst<CDummyCommand>(Identify<CProgram>(program)); });
 }
 
 VORN_API bool QVProgram_CheckInputTensors(QVProgram* program) {
   return Api(__func__, false,
-             [&] { return FindFirst<CInputTensors>(AsClass<CProgram>(program)) != nullptr; });
+             [&] { return FindFirst<CInputTensors>(Identify<CProgram>(program)) != nullptr; });
 }
 
 VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition, int expected) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
-    CBool* c = AsClass<CBool>(condition);
+    CProgram* p = Identify<CProgram>(program);
+    CBool* c = Identify<CBool>(condition);
     if (!p || !c) return InvalidParameter();
     p->SetBooleanCondition(c, expected != 0);
     return 0;
@@ -198,8 +198,8 @@ VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition
 
 VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
-    CProgram* c = AsClass<CProgram>(child);
+    CProgram* p = Identify<CProgram>(program);
+    CProgram* c = Identify<CProgram>(child);
     if (!p || !c) return InvalidParameter();
     return p->AttachCommand(c);
   });
@@ -207,8 +207,8 @@ VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
 
 VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
-    CProgram* c = AsClass<CProgram>(child);
+    CProgram* p = Identify<CProgram>(program);
+    CProgram* c = Identify<CProgram>(child);
     if (!p || !c) return InvalidParameter();
     return p->DetachCommand(c);
   });
@@ -216,8 +216,8 @@ VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
 
 VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
-    CCommand* c = AsClass<CCommand>(command);
+    CProgram* p = Identify<CProgram>(program);
+    CCommand* c = Identify<CCommand>(command);
     if (!p || !c) return InvalidParameter();
     return p->DetachCommand(c);
   });
@@ -227,7 +227,7 @@ VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const voi
                                         size_t copyLength, size_t dstStride[4],
                                         size_t srcStride[4], size_t dimension[4]) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p || !dst || !src) return InvalidParameter();
     CPointer<CMemoryCopy> copy(new CMemoryCopy);
     copy->Record(dst, src, copyLength, dstStride, srcStride, dimension);
@@ -237,8 +237,8 @@ VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const voi
 
 VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int value) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
-    CBool* b = AsClass<CBool>(boolean);
+    CProgram* p = Identify<CProgram>(program);
+    CBool* b = Identify<CBool>(boolean);
     if (!p || !b) return InvalidParameter();
     return AttachNew(p, new CUpdateBool(b, value != 0));
   });
@@ -246,7 +246,7 @@ VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int
 
 VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p) return InvalidParameter();
     return AttachNew(p, new CDummyCommand);
   });
@@ -254,7 +254,7 @@ VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
 
 VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, size_t size) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CProgram* p = AsClass<CProgram>(program);
+    CProgram* p = Identify<CProgram>(program);
     if (!p || !data || size == 0) return InvalidParameter();
     CPointer<CStaticData> staticData(new CStaticData);
     staticData->Record(data, size);
@@ -290,7 +290,7 @@ VORN_API int QVStream_Release(QVStream* stream) {
 
 VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    CObject* o = AsClass<CObject>(object);
+    CObject* o = Identify<CObject>(object);
     if (!stream || !o) return InvalidParameter();
     return stream->Insert(o) ? 0 : QV_STATUS_STREAM_FAILED;
   });

@@ -34,7 +34,7 @@ extern "C" {
 
 VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, const char* prefix) {
   return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
-    QV::CProgram* program = QV::AsClass<QV::CProgram>(object);
+    QV::CProgram* program = QV::Identify<QV::CProgram>(object);
     if (!program || !name || !prefix) return InvalidParameter();
     const std::string base = std::string(prefix) + name;
     std::vector<QV::CObject*> all;
@@ -60,8 +60,8 @@ VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, c
 
 VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand* stop) {
   return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
-    QV::CProgram* destination = QV::AsClass<QV::CProgram>(to);
-    QV::CProgram* source = QV::AsClass<QV::CProgram>(from);
+    QV::CProgram* destination = QV::Identify<QV::CProgram>(to);
+    QV::CProgram* source = QV::Identify<QV::CProgram>(from);
     if (!destination || !source) return InvalidParameter();
     const int n = source->GetCommandCount();
     int status = 0;

@@ -76,7 +76,7 @@ VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
 VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !command) return VornInvalidParameter();
-    if (!QV::AsClass<QV::CCommand>(command)) return VornInvalidParameter();
+    if (!QV::Identify<QV::CCommand>(command)) return VornInvalidParameter();
     CProgram* p = VornAsProgram(program);
     return p ? p->AttachCommand(command) : QV_STATUS_NOT_A_PROGRAM;
   });

@@ -60,7 +60,7 @@ template <class C, class... A>
 int AttachCL(const char* function, QVProgram* object, A... args) {
   return Guarded(function, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     QV_TRACE("Attach", "%s", function);
-    CProgram* program = AsClass<CProgram>(object);
+    CProgram* program = Identify<CProgram>(object);
     if (!program) return QV_STATUS_INVALID_ARGUMENT;
     if (!Fits<C>(args...)) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
@@ -93,7 +93,7 @@ bool ReplaceInParent(CCLCreateProgramWithSource* source, CCLCreateProgramWithBin
 // Replaces every source program of the tree by its built binaries.
 int ReplaceWithBinaries(QVProgram* object) {
   QV_TRACE("Api", "QVProgram_ReplaceWithCLCreateProgramWithBinary");
-  CProgram* program = AsClass<CProgram>(object);
+  CProgram* program = Identify<CProgram>(object);
   if (!program) {
     QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
     return QV_STATUS_INVALID_ARGUMENT;
@@ -245,14 +245,14 @@ VORN_QVCL_ATTACH_CALLS(VORN_QVCL_DEFINE_ATTACH)
 
 VORN_API cl_context QVProgram_GetCLContext(QVProgram* program) {
   return Guarded(__func__, cl_context{}, cl_context{}, [&]() -> cl_context {
-    CCLCreateContext* command = FindFirst<CCLCreateContext>(AsClass<CProgram>(program));
+    CCLCreateContext* command = FindFirst<CCLCreateContext>(Identify<CProgram>(program));
     return command ? command->GetContext() : nullptr;
   });
 }
 
 VORN_API cl_command_queue QVProgram_GetCLCommandQueue(QVProgram* program) {
   return Guarded(__func__, cl_command_queue{}, cl_command_queue{}, [&]() -> cl_command_queue {
-    CCLCreateCommandQueue* command = FindFirst<CCLCreateCommandQueue>(AsClass<CProgram>(program));
+    CCLCreateCommandQueue* command = FindFirst<CCLCreateCommandQueue>(Identify<CProgram>(program));
     return command ? command->GetCommandQueue() : nullptr;
   });
 }
