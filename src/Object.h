@@ -5,8 +5,10 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Identity.h"
 #include "vorn/QVTypes.h"
 
 namespace QV {
@@ -33,7 +35,7 @@ using FactoryMap = std::map<std::string, FactoryFunction>;
 
 class CObject {
  public:
-  CObject() = default;
+  CObject() { QV_KIND_TAG_AT_FIXED_OFFSET(CObject, m_kKind); }
   CObject(const CObject& other) : m_kName(other.m_kName) {}
   CObject& operator=(const CObject&) = delete;
 
@@ -81,18 +83,28 @@ class CObject {
   static void RegisterClass(const char* name, FactoryFunction factory);
 
  private:
-  std::string m_kName;
+  // First, right after the vptr (Identity.h); the count fills the rest of its word.
+  CKindTag<EKind::OBJECT> m_kKind;
   std::atomic<int> m_iReferences{0};
+  std::string m_kName;
 };
 
-// The object behind a C API pointer when it is of class T or derived from
-// it, else null. The pointer's static type proves nothing: a C caller may
-// pass an object of any class, so it is read as a plain CObject first.
+// The object behind a C API pointer when it is of class T (a CObject class
+// or CStream) or derived from it, else null. The pointer's static type
+// proves nothing: a C caller may pass any object the C APIs hand out. The
+// kind tag is read first; only an object of the CObject family is then
+// asked for its class.
 template <class T, class P>
 T* Identify(P* object) {
   if (!object) return nullptr;
-  CObject* base = reinterpret_cast<CObject*>(object);
-  return base->IsDerivedFromClass(&T::ms_kRTTI) ? static_cast<T*>(base) : nullptr;
+  if constexpr (std::is_same<T, CStream>::value) {
+    return ReadKind(object) == EKind::STREAM ? reinterpret_cast<CStream*>(object) : nullptr;
+  } else {
+    if (ReadKind(object) != EKind::OBJECT) return nullptr;
+    CObject* base = reinterpret_cast<CObject*>(object);
+    if (base->GetRTTI() == &T::ms_kRTTI || base->IsDerivedFromClass(&T::ms_kRTTI)) return static_cast<T*>(base);
+    return nullptr;
+  }
 }
 
 // Holds one reference of a CObject.

@@ -96,8 +96,9 @@ int AddTensor(QVProgram* object, int id, const void* ptr, size_t size, const int
 
 extern "C" {
 
-// Every function checks the class of each object it is given: an object of
-// another class is refused like a null one.
+// Every function identifies each object it is given (kind tag, then class)
+// before it uses it: an object of another kind or class is refused like a
+// null one.
 
 // Objects and booleans.
 
@@ -282,47 +283,53 @@ VORN_API QVStream* QVStream_Create(void) {
 
 VORN_API int QVStream_Release(QVStream* stream) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    if (!stream) return InvalidParameter();
-    delete stream;
+    CStream* s = Identify<CStream>(stream);
+    if (!s) return InvalidParameter();
+    delete s;
     return 0;
   });
 }
 
 VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+    CStream* s = Identify<CStream>(stream);
     CObject* o = Identify<CObject>(object);
-    if (!stream || !o) return InvalidParameter();
-    return stream->Insert(o) ? 0 : QV_STATUS_STREAM_FAILED;
+    if (!s || !o) return InvalidParameter();
+    return s->Insert(o) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_LoadByFile(QVStream* stream, const char* path) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    if (!stream || !path) return InvalidParameter();
-    return stream->Load(path) ? 0 : QV_STATUS_STREAM_FAILED;
+    CStream* s = Identify<CStream>(stream);
+    if (!s || !path) return InvalidParameter();
+    return s->Load(path) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_SaveToFile(QVStream* stream, const char* path) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    if (!stream || !path) return InvalidParameter();
-    return stream->Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
+    CStream* s = Identify<CStream>(stream);
+    if (!s || !path) return InvalidParameter();
+    return s->Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_LoadByBuffer(QVStream* stream, const char* data, int length) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
-    if (!stream || !data || length == 0) return InvalidParameter();
-    return stream->Load(data, length, 0) ? 0 : QV_STATUS_STREAM_FAILED;
+    CStream* s = Identify<CStream>(stream);
+    if (!s || !data || length == 0) return InvalidParameter();
+    return s->Load(data, length, 0) ? 0 : QV_STATUS_STREAM_FAILED;
   });
 }
 
 VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
-    if (!stream || !data || !size) return InvalidParameter();
+    CStream* s = Identify<CStream>(stream);
+    if (!s || !data || !size) return InvalidParameter();
     char* body = nullptr;
     int bytes = 0;
-    if (!stream->Save(body, bytes)) return QV_STATUS_STREAM_FAILED;
+    if (!s->Save(body, bytes)) return QV_STATUS_STREAM_FAILED;
     // A C caller frees the buffer with free().
     char* out = static_cast<char*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
     if (out && bytes > 0) std::memcpy(out, body, static_cast<size_t>(bytes));
@@ -335,15 +342,19 @@ VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
 }
 
 VORN_API int QVStream_GetObjectCount(QVStream* stream) {
-  return Api(__func__, 0, [&] { return stream ? stream->GetObjectCount() : 0; });
+  return Api(__func__, 0, [&] {
+    CStream* s = Identify<CStream>(stream);
+    return s ? s->GetObjectCount() : 0;
+  });
 }
 
 VORN_API QVObject* QVStream_GetObjectOwnership(QVStream* stream, int index) {
   return Api(__func__, static_cast<QVObject*>(nullptr), [&]() -> QVObject* {
-    CObject* object = stream ? stream->GetObjectAt(index) : nullptr;
+    CStream* s = Identify<CStream>(stream);
+    CObject* object = s ? s->GetObjectAt(index) : nullptr;
     if (!object) return nullptr;
     object->IncrementReferences();
-    stream->Remove(object);
+    s->Remove(object);
     return object;
   });
 }

@@ -64,7 +64,7 @@ class CStream {
   // may make, counting each reference path (shared children once per holder).
   static constexpr uint64_t MAX_VISITS = uint64_t(1) << 24;
 
-  CStream() = default;
+  CStream() { QV_KIND_TAG_AT_FIXED_OFFSET(CStream, m_kKind); }
   CStream(const CStream&) = delete;
   CStream& operator=(const CStream&) = delete;
   virtual ~CStream();
@@ -151,6 +151,8 @@ class CStream {
   void LinkAll();
   void ReleaseLoaded(bool abort);
 
+  // First, right after the vptr (Identity.h).
+  CKindTag<EKind::STREAM> m_kKind;
   CVersion m_kVersion;
   // A deque, so that taking the objects from the front one by one is linear.
   std::deque<CObject*> m_kTopLevel;

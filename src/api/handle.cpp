@@ -9,6 +9,8 @@
 #include "api/pthread_check.h"
 #include "api/scope_lock.h"
 
+QV_KIND_TAG_AT_FIXED_OFFSET(Vorn_Handle_s, kind)
+
 // The handle table is the first of the library's start-up initialisers.
 HandleManager _ghVornH __attribute__((init_priority(101)));
 

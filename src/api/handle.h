@@ -35,6 +35,8 @@ struct alignas(64) Vorn_Handle_s {
   using TreeNode = std::pair<QV::CObject*, QV::CContextRef>;
 
   std::atomic<Vorn_Handle_s*> self{nullptr};
+  // Tells a handle apart from the objects of the other C APIs (Identity.h).
+  QV::CKindTag<QV::EKind::HANDLE> kind;
   std::vector<TreeNode> treeNodes;
   QV::CPointer<QV::CProgram> cachedProgram;
   QV::CPointer<QV::CInputTensors> cachedInputs;

@@ -41,15 +41,17 @@ bool Given(R... required) {
   return (static_cast<bool>(required) && ...);
 }
 
-// The shape of every recording function: log its name; with a program and
-// the required arguments, a new command of class C records the call and goes
-// to the end of program, which then holds its only reference. Record's own
-// status is not examined. No exception leaves it: out of memory and any
-// other failure give QV_STATUS_INVALID_ARGUMENT and leave the program alone.
+// The shape of every recording function: log its name; with a program (of
+// class CProgram, identified before use) and the required arguments, a new
+// command of class C records the call and goes to the end of program, which
+// then holds its only reference. Record's own status is not examined. No
+// exception leaves it: out of memory and any other failure give
+// QV_STATUS_INVALID_ARGUMENT and leave the program alone.
 template <class C, class... A>
-int Attach(const char* name, QVProgram* program, bool required, A... args) {
+int Attach(const char* name, QVProgram* target, bool required, A... args) {
   return QV::Guarded(name, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     QV_TRACE("Attach", "%s", name);
+    QV::CProgram* program = QV::Identify<QV::CProgram>(target);
     if (!program || !required) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
       return QV_STATUS_INVALID_ARGUMENT;

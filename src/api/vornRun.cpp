@@ -27,25 +27,25 @@ int VornInvalidParameter() {
   return QV_STATUS_INVALID_ARGUMENT;
 }
 
-CProgram* VornAsProgram(QVProgram* object) {
-  if (!object) return nullptr;
-  // Not a conversion: the object may be of any class.
-  CObject* base = reinterpret_cast<CObject*>(object);
-  return base->GetRTTI() == &CProgram::ms_kRTTI ? object : nullptr;
+int VornIdentifyProgram(QVProgram* object, CProgram** out) {
+  *out = nullptr;
+  CObject* base = Identify<CObject>(object);
+  if (!base) return VornInvalidParameter();
+  if (base->GetRTTI() != &CProgram::ms_kRTTI) return QV_STATUS_NOT_A_PROGRAM;
+  *out = static_cast<CProgram*>(base);
+  return 0;
 }
 
 int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out) {
   if (int status = VornCheckHandle(handle)) return status;
-  if (!object) return VornInvalidParameter();
-  *out = VornAsProgram(object);
-  return *out ? 0 : QV_STATUS_NOT_A_PROGRAM;
+  return VornIdentifyProgram(object, out);
 }
 
 }  // namespace QV
 
 namespace {
 
-using QV::VornAsProgram;
+using QV::VornIdentifyProgram;
 using QV::VornCheckHandle;
 using QV::VornInvalidParameter;
 
@@ -156,8 +156,9 @@ VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || !ptr) return VornInvalidParameter();
-    QV::CProgram* kProgram = VornAsProgram(program);
-    if (!kProgram) return QV_STATUS_NOT_A_PROGRAM;
+    if (!program) return QV_STATUS_NOT_A_PROGRAM;
+    QV::CProgram* kProgram = nullptr;
+    if (int status = VornIdentifyProgram(program, &kProgram)) return status;
     return BindTensor(handle, kProgram, type, index, true,
                       [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
   });
@@ -168,8 +169,9 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || fd < 0) return VornInvalidParameter();
-    QV::CProgram* kProgram = VornAsProgram(program);
-    if (!kProgram) return QV_STATUS_NOT_A_PROGRAM;
+    if (!program) return QV_STATUS_NOT_A_PROGRAM;
+    QV::CProgram* kProgram = nullptr;
+    if (int status = VornIdentifyProgram(program, &kProgram)) return status;
     if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
     if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
     return BindTensor(handle, kProgram, type, index, false,

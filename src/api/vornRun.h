@@ -25,10 +25,12 @@ int VornApi(const char* function, F&& body) noexcept {
 int VornCheckHandle(Vorn_Handle_s* handle);
 // Logs "invalid parameter" and gives QV_STATUS_INVALID_ARGUMENT.
 int VornInvalidParameter();
-// The object as a program (exact class), or null.
-CProgram* VornAsProgram(QVProgram* object);
-// The three checks for a handle and a program argument that must not be
-// null; *out := the program when they pass.
+// *out := the object as a program (exact class) and 0; else *out := null
+// and QV_STATUS_INVALID_ARGUMENT (with the message) for null or an object
+// of another kind, QV_STATUS_NOT_A_PROGRAM for an object of another class.
+int VornIdentifyProgram(QVProgram* object, CProgram** out);
+// The checks for a handle and a program argument that must not be null;
+// *out := the program when they pass.
 int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out);
 
 }  // namespace QV

@@ -15,7 +15,7 @@
 #include "vorn/vornAttachCL.h"
 
 using QV::CProgram;
-using QV::VornAsProgram;
+using QV::VornIdentifyProgram;
 using QV::VornInvalidParameter;
 
 namespace {
@@ -66,8 +66,8 @@ VORN_API int Vorn_TreeNodeCreate(int type, QVProgram** out) {
 VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     p->DecrementReferences();
     return 0;
   });
@@ -77,16 +77,19 @@ VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !command) return VornInvalidParameter();
     if (!QV::Identify<QV::CCommand>(command)) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    return p ? p->AttachCommand(command) : QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
+    return p->AttachCommand(command);
   });
 }
 
 VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !command) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    return p ? p->DetachCommand(command) : QV_STATUS_NOT_A_PROGRAM;
+    if (!QV::Identify<QV::CCommand>(command)) return VornInvalidParameter();
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
+    return p->DetachCommand(command);
   });
 }
 
@@ -95,8 +98,8 @@ VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t i
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
       return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
     if (type == E_VORN_HOST_SOURCE_OUTPUT)
       return AddTensorRecord<QV::COutputTensors>(p, id, ptr, size);
@@ -107,8 +110,8 @@ VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t i
 VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_t size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !data || size == 0) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
     if (int status = p->AttachCommand(staticData)) return status;
     return staticData->Record(data, size);
@@ -119,8 +122,8 @@ VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst
                                          const Vorn_CopyDesc_s* desc) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     if (type != 0) return QV_STATUS_NOT_RECORDABLE;
     QV::CPointer<QV::CMemoryCopy> copy = new QV::CMemoryCopy();
     if (int status = p->AttachCommand(copy)) return status;
@@ -132,9 +135,11 @@ VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst
 VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram* other) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type > 1 || !other) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
-    if (type == 0) return AttachReleases(p, other);
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
+    CProgram* o = nullptr;
+    if (int status = VornIdentifyProgram(other, &o)) return status;
+    if (type == 0) return AttachReleases(p, o);
     if (type == 1) return AttachCondition(p);
     return 0;
   });
@@ -143,8 +148,8 @@ VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram
 VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     if (!path) return VornInvalidParameter();
     QV::CJsonLog log;
     p->DumpLog(log);
@@ -156,8 +161,8 @@ VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!QV::CConfig::GetInstance().m_bRecordEnable) return QV_STATUS_RECORDING_OFF;
     if (!program) return VornInvalidParameter();
-    CProgram* p = VornAsProgram(program);
-    if (!p) return QV_STATUS_NOT_A_PROGRAM;
+    CProgram* p = nullptr;
+    if (int status = VornIdentifyProgram(program, &p)) return status;
     QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
     return 0;
   });

@@ -120,3 +120,25 @@ TEST(Object, RegistryHoldsTheStreamableClasses) {
   EXPECT_EQ(nullptr, CObject::ms_pkFactory->at("CObject")(stream));
   EXPECT_FALSE(CObject::ms_pkFactory->count("CCommand"));
 }
+
+// Objects of both families carry their kind from construction, a copy
+// included, and read as none once destroyed; a kind alone picks the family.
+TEST(Object, KindTagFromConstructionToDestruction) {
+  alignas(CProgram) unsigned char programStorage[sizeof(CProgram)];
+  alignas(CStream) unsigned char streamStorage[sizeof(CStream)];
+  CProgram* program = new (programStorage) CProgram(QV_PROGRAM_ANY);
+  CStream* stream = new (streamStorage) CStream;
+  CPointer<CObject> copy(CDummyCommand().CopyConstructTo());
+  ASSERT_NE(nullptr, copy.Get());
+  EXPECT_EQ(EKind::OBJECT, ReadKind(program));
+  EXPECT_EQ(EKind::OBJECT, ReadKind(copy.Get()));
+  EXPECT_EQ(EKind::STREAM, ReadKind(stream));
+  EXPECT_EQ(program, Identify<CProgram>(program));
+  EXPECT_EQ(nullptr, Identify<CProgram>(stream));
+  EXPECT_EQ(nullptr, Identify<CStream>(program));
+  EXPECT_EQ(stream, Identify<CStream>(stream));
+  program->~CProgram();
+  stream->~CStream();
+  EXPECT_EQ(EKind::NONE, ReadKind(programStorage));
+  EXPECT_EQ(EKind::NONE, ReadKind(streamStorage));
+}
