@@ -46,11 +46,11 @@ int CompareDevices(QV::CLUtils& utils, const VersionMap& recorded, const Version
 
 extern "C" VORN_API int Vorn_CheckDriverCompatibility(Vorn_Handle_s* handle, QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    QV::CProgram* kProgram = nullptr;
-    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
+    QV::CPointer<QV::CProgram> held;
+    if (int status = QV::VornHoldHandleProgram(handle, program, held)) return status;
 
     std::vector<QV::CObject*> found;
-    kProgram->GetAllObjectsByNameRTTI(found, nullptr, &QV::CCLCreateContext::ms_kRTTI, false);
+    held->GetAllObjectsByNameRTTI(found, nullptr, &QV::CCLCreateContext::ms_kRTTI, false);
     // Held for the length of the check.
     std::vector<QV::CPointer<QV::CCLCreateContext>> contexts;
     for (QV::CObject* object : found) contexts.emplace_back(static_cast<QV::CCLCreateContext*>(object));

@@ -132,10 +132,10 @@ VORN_API int Vorn_ReleaseHandle(Vorn_Handle_s* handle) {
 
 VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
+    // Checked under the lock: a tree node of the handle cannot be released there.
+    QV::CScopeLock lock;
     CProgram* p = nullptr;
     if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
-    QV::CScopeLock lock;
-    if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
     // The handle would drop the one reference it takes over once per tree node.
     for (const auto& node : handle->treeNodes)
       if (node.first == p) return VornInvalidParameter();
@@ -146,13 +146,13 @@ VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
 
 VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    CProgram* p = nullptr;
-    if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
     TreeNodes removed;
     CCaches caches;
     {
+      // Checked under the lock: a tree node of the handle cannot be released there.
       QV::CScopeLock lock;
-      if (int status = VornCheckHandle(handle)) return status;  // released meanwhile
+      CProgram* p = nullptr;
+      if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
       auto& nodes = handle->treeNodes;
       auto first = std::stable_partition(nodes.begin(), nodes.end(),
                                          [p](const Vorn_Handle_s::TreeNode& node) { return node.first != p; });

@@ -41,6 +41,14 @@ int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** 
   return VornIdentifyProgram(object, out);
 }
 
+int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held) {
+  CScopeReadLock lock;
+  CProgram* program = nullptr;
+  if (int status = VornCheckHandleProgram(handle, object, &program)) return status;
+  held = program;
+  return 0;
+}
+
 }  // namespace QV
 
 namespace {
@@ -80,14 +88,18 @@ QV::CDynamicData* FindBinding(Vorn_Handle_s* handle, QV::CProgram* program, int 
 }
 
 // The binding both Set functions share, under the handle's run lock and the
-// scope lock: bind(data) for the tensor entry of (type, index).
+// scope lock: bind(data) for the tensor entry of (type, index). The program
+// is checked under the lock, where a tree node of the handle cannot be
+// released.
 template <class Bind>
-int BindTensor(Vorn_Handle_s* handle, QV::CProgram* program, int type, int index, bool useCache,
-               Bind bind) {
+int BindTensor(Vorn_Handle_s* handle, QVProgram* object, int type, int index, bool useCache, Bind bind) {
   std::lock_guard<std::recursive_mutex> run(handle->runLock);
   QV::CScopeLock lock;
   // A release of the handle between the caller's check and the lock.
   if (int status = VornCheckHandle(handle)) return status;
+  if (!object) return QV_STATUS_NOT_A_PROGRAM;
+  QV::CProgram* program = nullptr;
+  if (int status = VornIdentifyProgram(object, &program)) return status;
   if (handle->cachedProgram != program) handle->ClearCaches();
   if (type == E_VORN_HOST_SOURCE_INPUT || type == E_VORN_HOST_SOURCE_OUTPUT) {
     int status = 0;
@@ -156,10 +168,7 @@ VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || !ptr) return VornInvalidParameter();
-    if (!program) return QV_STATUS_NOT_A_PROGRAM;
-    QV::CProgram* kProgram = nullptr;
-    if (int status = VornIdentifyProgram(program, &kProgram)) return status;
-    return BindTensor(handle, kProgram, type, index, true,
+    return BindTensor(handle, program, type, index, true,
                       [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
   });
 }
@@ -169,25 +178,22 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (type > 2 || fd < 0) return VornInvalidParameter();
-    if (!program) return QV_STATUS_NOT_A_PROGRAM;
-    QV::CProgram* kProgram = nullptr;
-    if (int status = VornIdentifyProgram(program, &kProgram)) return status;
     if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
     if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
-    return BindTensor(handle, kProgram, type, index, false,
+    return BindTensor(handle, program, type, index, false,
                       [fd, bProtected](QV::CDynamicData* data) { data->SetFd(fd, bProtected); });
   });
 }
 
 VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    QV::CProgram* kProgram = nullptr;
-    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-    QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
-    if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return QV_STATUS_NO_OPENCL;
     // Held for the run: a release or removal meanwhile leaves both to be let
     // go of when the run ends, the context first.
     QV::CPointer<QV::CProgram> held;
+    if (int status = QV::VornHoldHandleProgram(handle, program, held)) return status;
+    QV::CProgram* kProgram = held.Get();
+    QV_LOG_FIXED(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
+    if ((stage == QV_PROGRAM_ANY || stage == QV_PROGRAM_INIT) && !QV::opencl_is_available()) return QV_STATUS_NO_OPENCL;
     QV::CContextRef context;
     // Shared with the runs of other handles once the context exists.
     int status = HoldForRun<QV::CScopeReadLock>(handle, kProgram, held, context);
@@ -203,12 +209,11 @@ VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program)
 
 VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    QV::CProgram* kProgram = nullptr;
-    if (int status = QV::VornCheckHandleProgram(handle, program, &kProgram)) return status;
-    QV::CPointer<QV::CProgram> held(kProgram);
+    QV::CPointer<QV::CProgram> held;
+    if (int status = QV::VornHoldHandleProgram(handle, program, held)) return status;
     std::lock_guard<std::recursive_mutex> run(handle->runLock);
     std::vector<QV::CObject*> programs;
-    kProgram->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
+    held->GetAllObjectsByNameRTTI(programs, nullptr, &QV::CProgram::ms_kRTTI, false);
     for (QV::CObject* object : programs) static_cast<QV::CProgram*>(object)->ResetUpdateBoolean();
     return 0;
   });

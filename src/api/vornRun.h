@@ -5,6 +5,7 @@
 
 #include "CBoundary.h"
 #include "Log.h"
+#include "Object.h"
 #include "vorn/QVTypes.h"
 #include "vorn/vorn.h"
 
@@ -32,6 +33,10 @@ int VornIdentifyProgram(QVProgram* object, CProgram** out);
 // The checks for a handle and a program argument that must not be null;
 // *out := the program when they pass.
 int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out);
+// The same checks under the scope lock (shared), and a reference to the
+// program taken there: a release of the handle on another thread cannot
+// free the program while the caller works on it.
+int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held);
 
 }  // namespace QV
 
