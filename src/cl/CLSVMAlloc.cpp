@@ -8,7 +8,8 @@ const CRTTI CCLSVMAlloc::ms_kRTTI("CCLSVMAlloc", &CCLCommand::ms_kRTTI);
 
 namespace {
 
-// An allocation of the replay left when its context goes.
+// Frees an allocation of the replay and lets go of the live context held
+// for it.
 void FreeOwnedSvm(void* context, void* live) {
   QV::clSVMFree(static_cast<cl_context>(context), live);
   QV::clReleaseContext(static_cast<cl_context>(context));
@@ -34,15 +35,30 @@ int CCLSVMAlloc::Run(QVProgramType, CContextLocal* context) {
   cl_context liveContext = run.Handle(m_context, "context");
   if (run.Failed()) return run.Status();
 
+  // The live context is held for the allocation before it exists, so that
+  // the replay context owns every allocation from the start: it is freed
+  // with the replay context unless a replayed free comes first, and never
+  // outlives the live context.
+  if (QV::clRetainContext(liveContext) != CL_SUCCESS) {
+    run.Fail(QV_STATUS_CL_CALL_FAILED, "clRetainContext is fail");
+    return run.Status();
+  }
   void* ptr = QV::clSVMAlloc(liveContext, m_flags, static_cast<size_t>(m_size), m_alignment);
   if (!ptr) {
+    QV::clReleaseContext(liveContext);
     run.Fail(QV_STATUS_CL_CALL_FAILED, "clSVMAlloc is fail and ptr is null");
     return run.Status();
   }
+  context->AddOwnedSvm(ptr, liveContext, &FreeOwnedSvm);
+  // What an earlier run of this command made goes before the new one stands
+  // for the recorded range.
+  CBufferMap& ranges = context->GetBufMap();
+  auto range = ranges.Find(detail::HandleValue(m_ptr));
+  if (range != ranges.GetMap().end() && range->first == detail::HandleValue(m_ptr)) {
+    void* earlier = reinterpret_cast<void*>(static_cast<uintptr_t>(range->second.newPtr));
+    if (void* held = context->TakeOwnedSvm(earlier)) FreeOwnedSvm(held, earlier);
+  }
   QVBufMap_Set(context, m_ptr, ptr, static_cast<size_t>(m_size));
-  // Freed with the replay context unless a replayed free comes first; the
-  // live context is held until then, so the free never outlives it.
-  if (QV::clRetainContext(liveContext) == CL_SUCCESS) context->AddOwnedSvm(ptr, liveContext, &FreeOwnedSvm);
   return QV_STATUS_OK;
 }
 

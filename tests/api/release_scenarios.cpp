@@ -291,8 +291,10 @@ TEST_F(Scenario, ReleaseFreesReplaySVM) {
       {"the end stage frees it", true, 1, 4, 0},
       // The allocation holds its live context until it is freed.
       {"nothing frees it", false, 1, 4, 2},
-      // The first context stays for the first allocation.
-      {"init runs twice", false, 2, 6, 4},
+      // A run again gives back the allocation of the run before, and with
+      // it the first context.
+      {"init runs twice", false, 2, 4, 2},
+      {"init runs ten times", true, 10, 4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,4 +313,21 @@ TEST_F(Scenario, ReleaseFreesReplaySVM) {
     EXPECT_EQ(before, LiveObjects());
     EXPECT_EQ(strays, StraySVMFrees());
   }
+}
+
+// VORN_TESTCL_FAIL=clRetainContext=-5: the allocation cannot hold its live
+// context, so it is not made; nothing is left after the handle.
+TEST_F(Scenario, ReplaySVMRetainFails) {
+  VORN_REQUIRE_SVM(Device());
+  CTree tree;
+  tree.AddSVM(false);
+  tree.AddEnd();
+  const long before = LiveObjects();
+  ASSERT_GE(before, 0);
+  {
+    CHandle h(tree.top.Get());
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, h.Run(QV_PROGRAM_INIT));
+    EXPECT_EQ(before + 3, LiveObjects());  // context, queue, buffer
+  }
+  EXPECT_EQ(before, LiveObjects());
 }
