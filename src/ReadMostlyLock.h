@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "TlsModel.h"
 
@@ -55,6 +56,11 @@ class CReadMostlyLock {
   }
   void Unlock() {
     for (size_t i = kSlots; i-- > 0;) m_akSlots[i].m_kMutex.unlock();
+  }
+  // In a child made by fork: every slot anew, free. The parent's copies may
+  // show holders and waiters that do not exist in the child.
+  void ResetInChild() {
+    for (CSlot& slot : m_akSlots) new (&slot.m_kMutex) std::mutex;
   }
 
  private:

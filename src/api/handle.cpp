@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Log.h"
 #include "api/pthread_check.h"
@@ -14,13 +15,19 @@ QV_KIND_TAG_AT_FIXED_OFFSET(Vorn_Handle_s, kind)
 // The handle table is the first of the library's start-up initialisers.
 HandleManager _ghVornH __attribute__((init_priority(101)));
 
-HandleManager::HandleManager() {
+namespace {
+
+void InitRecursive(pthread_mutex_t* mutex) {
   pthread_mutexattr_t attr;
   QV_PTHREAD_CHECK(pthread_mutexattr_init(&attr));
   QV_PTHREAD_CHECK(pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE));
-  QV_PTHREAD_CHECK(pthread_mutex_init(&m_stMutex, &attr));
+  QV_PTHREAD_CHECK(pthread_mutex_init(mutex, &attr));
   pthread_mutexattr_destroy(&attr);
 }
+
+}  // namespace
+
+HandleManager::HandleManager() { InitRecursive(&m_stMutex); }
 
 HandleManager::~HandleManager() {
   for (Vorn_Handle_s& slot : m_handles)
@@ -67,5 +74,21 @@ void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
            static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)));
     --m_iUsed;
     return;
+  }
+}
+
+void HandleManager::lockForFork() { QV_PTHREAD_CHECK(pthread_mutex_lock(&m_stMutex)); }
+
+void HandleManager::unlockForFork() { QV_PTHREAD_CHECK(pthread_mutex_unlock(&m_stMutex)); }
+
+// A thread that held a run lock, or a run's hold on a context, does not exist
+// in the child: the locks are made anew, not unlocked, and the contexts are
+// neither finished nor deleted (that would call into the platform library
+// with the parent's objects). A handle's next run starts on a new context.
+void HandleManager::resetInChild() {
+  InitRecursive(&m_stMutex);
+  for (Vorn_Handle_s& slot : m_handles) {
+    new (&slot.runLock) std::recursive_mutex;
+    for (Vorn_Handle_s::TreeNode& node : slot.treeNodes) node.second.Abandon();
   }
 }

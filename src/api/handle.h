@@ -69,6 +69,14 @@ class HandleManager {
   // Frees the slot of handle; nothing for a handle in no slot.
   void deleteHandleSet(Vorn_Handle_s* handle);
 
+  // fork, under the scope lock: the table is quiet while the process is
+  // copied. In the child, the mutex and every run lock are made anew and the
+  // tree nodes' replay contexts are let go of without being deleted: their
+  // live objects are the parent's. The handles and their programs stay.
+  void lockForFork();
+  void unlockForFork();
+  void resetInChild();
+
  private:
   Vorn_Handle_s m_handles[kSlots];
   unsigned m_uiSize = kSlots;
