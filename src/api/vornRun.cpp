@@ -167,7 +167,7 @@ extern "C" {
 VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index, void* ptr) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (type > 2 || !ptr) return VornInvalidParameter();
+    if (type < 0 || type > 2 || !ptr) return VornInvalidParameter();
     return BindTensor(handle, program, type, index, true,
                       [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
   });
@@ -177,7 +177,7 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
                         bool bProtected) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (type > 2 || fd < 0) return VornInvalidParameter();
+    if (type < 0 || type > 2 || fd < 0) return VornInvalidParameter();
     if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
     if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
     return BindTensor(handle, program, type, index, false,
@@ -258,7 +258,7 @@ VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t*
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
     if (!properties || count <= 0) return VornInvalidParameter();
-    static_assert(sizeof(long) == sizeof(int64_t), "extended properties are 64-bit values");
+    static_assert(std::is_same<long, int64_t>::value, "extended properties are read as long");
     const long* values = reinterpret_cast<const long*>(properties);
     return ConfigureTreeNodes(
         handle, program, [](int) {},

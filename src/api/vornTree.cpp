@@ -96,7 +96,7 @@ VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
 VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t id, void* ptr,
                                         size_t size) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
+    if (!program || type < 0 || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
       return VornInvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
@@ -112,9 +112,10 @@ VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_
     if (!program || !data || size == 0) return VornInvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
+    // Recorded before it is attached: a refused size leaves nothing attached.
     QV::CPointer<QV::CStaticData> staticData = new QV::CStaticData();
-    if (int status = p->AttachCommand(staticData)) return status;
-    return staticData->Record(data, size);
+    if (int status = staticData->Record(data, size)) return status;
+    return p->AttachCommand(staticData);
   });
 }
 
@@ -134,7 +135,7 @@ VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst
 
 VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram* other) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || type > 1 || !other) return VornInvalidParameter();
+    if (!program || type < 0 || type > 1 || !other) return VornInvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     CProgram* o = nullptr;

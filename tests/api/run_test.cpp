@@ -197,9 +197,8 @@ TEST_F(HandleRun, BindingCachesTheTensorsOfTheLastProgram) {
   EXPECT_EQ(nullptr, m_handle->cachedInputs);
   EXPECT_EQ(nullptr, m_handle->cachedOutputs);
   EXPECT_EQ(a.data(), input->GetHostPtr());
-  // Types other than 1 and 2 bind nothing but make the program the cached one.
+  // Type 0 binds nothing but makes the program the cached one.
   EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, b.data()));
-  EXPECT_EQ(0, Vorn_SetFd(m_handle, other.Get(), -4, 0, 3, false));
   EXPECT_EQ(other.Get(), m_handle->cachedProgram);
 }
 
@@ -246,6 +245,8 @@ TEST_F(HandleRun, BindingFailures) {
   const std::vector<Case> cases = {
       {"bad handle", 18, [&] { return Vorn_SetHostPtr(handle + 1, program, 1, 0, ptr); }, nullptr},
       {"type 3", 17, [&] { return Vorn_SetHostPtr(handle, program, 3, 0, ptr); }, "invalid parameter"},
+      {"negative type", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetHostPtr(handle, program, -1, 0, ptr); }, "invalid parameter"},
+      {"negative type, fd", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetFd(handle, program, -4, 0, 3, false); }, "invalid parameter"},
       {"null ptr", 17, [&] { return Vorn_SetHostPtr(handle, program, 1, 0, nullptr); }, "invalid parameter"},
       {"negative fd", 17, [&] { return Vorn_SetFd(handle, program, 1, 0, -1, false); }, "invalid parameter"},
       {"null program", 19, [&] { return Vorn_SetHostPtr(handle, nullptr, 1, 0, ptr); }, nullptr},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -106,12 +107,17 @@ TEST_F(TreeNodeTest, ChecksRunInOrderWithTheirStatusAndMessage) {
       {"Vorn_TreeNodeDeAttachNode", 17, true, [&] { return Vorn_TreeNodeDeAttachNode(nullptr, &data); }},
       {"Vorn_TreeNodeAttachHostPtr", 17, true,
        [&] { return Vorn_TreeNodeAttachHostPtr(m_pkProgram, 3, 0, &byte, 1); }},
+      {"Vorn_TreeNodeAttachHostPtr", QV_STATUS_INVALID_ARGUMENT, true,
+       [&] { return Vorn_TreeNodeAttachHostPtr(m_pkProgram, -1, 0, &byte, 1); }},
       {"Vorn_TreeNodeAttachHostPtr", 17, true,
        [&] { return Vorn_TreeNodeAttachHostPtr(m_pkProgram, 1, 0, &byte, 0); }},
       {"Vorn_TreeNodeAttachHostPtr", 19, false,
        [&] { return Vorn_TreeNodeAttachHostPtr(notProgram, 1, 0, &byte, 1); }},
       {"Vorn_TreeNodeAttachStaticData", 17, true,
        [&] { return Vorn_TreeNodeAttachStaticData(m_pkProgram, nullptr, 1); }},
+      // A size no block can have: refused, and nothing attached.
+      {"Vorn_TreeNodeAttachStaticData", QV_STATUS_INVALID_ARGUMENT, false,
+       [&] { return Vorn_TreeNodeAttachStaticData(m_pkProgram, &byte, SIZE_MAX); }},
       {"Vorn_TreeNodeAttachDataCopy", 17, true,
        [&] { return Vorn_TreeNodeAttachDataCopy(m_pkProgram, 2, &byte, &byte, &desc); }},
       {"Vorn_TreeNodeAttachDataCopy", 17, true,
@@ -120,6 +126,8 @@ TEST_F(TreeNodeTest, ChecksRunInOrderWithTheirStatusAndMessage) {
        [&] { return Vorn_TreeNodeAttachDataCopy(m_pkProgram, -1, &byte, &byte, &desc); }},
       {"Vorn_TreeNodeAttachCommands", 17, true,
        [&] { return Vorn_TreeNodeAttachCommands(m_pkProgram, 2, m_pkProgram); }},
+      {"Vorn_TreeNodeAttachCommands", QV_STATUS_INVALID_ARGUMENT, true,
+       [&] { return Vorn_TreeNodeAttachCommands(m_pkProgram, -1, m_pkProgram); }},
       {"Vorn_TreeNodeAttachCommands", 19, false,
        [&] { return Vorn_TreeNodeAttachCommands(notProgram, 0, m_pkProgram); }},
       {"Vorn_TreeNodeDumpJsonFile", 19, false, [&] { return Vorn_TreeNodeDumpJsonFile(notProgram, nullptr); }},
@@ -265,7 +273,6 @@ TEST_F(TreeNodeTest, AttachCommandsReleasesTheQueueAndContextOfTheOtherProgram) 
   m_pkProgram->GetAllObjectsByNameRTTI(found, nullptr, &QV::CCLReleaseContext::ms_kRTTI, false);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(static_cast<QV::CCLReleaseContext*>(found[0])->Recorded(), fakeContext);
-  EXPECT_EQ(Vorn_TreeNodeAttachCommands(m_pkProgram, -1, other), 0);
 }
 
 TEST_F(TreeNodeTest, ConditionOfTypeOneHoldsTheProgramBackUntilSet) {
