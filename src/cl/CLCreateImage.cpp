@@ -107,6 +107,11 @@ int CCLCreateImage::Record(cl_context context, cl_mem_flags flags, const cl_imag
 int CCLCreateImage::Run(QVProgramType, CContextLocal* context) {
   QV_TRACE("Run", "Run");
   CCLRun run(ms_kRTTI.GetName(), context);
+  // OpenCL requires both to be 0, and drivers need not survive other values.
+  if (m_image_desc.num_mip_levels != 0)
+    run.Fail(QV_STATUS_UNTRANSLATED_PTR, "num_mip_levels(%u) is not 0", m_image_desc.num_mip_levels);
+  if (m_image_desc.num_samples != 0)
+    run.Fail(QV_STATUS_UNTRANSLATED_PTR, "num_samples(%u) is not 0", m_image_desc.num_samples);
   cl_context liveContext = run.Handle(m_context, "context");
   if (run.Failed()) return run.Status();
 

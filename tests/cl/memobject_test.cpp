@@ -343,6 +343,32 @@ TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
                                 Fake<void*>(0x9000))));
 }
 
+// OpenCL requires images without mip levels or samples; a loaded file that
+// has them stops before the driver (which may exit on them) is called.
+TEST_F(MemObject, ImageWithMipLevelsOrSamplesIsRefused) {
+  std::vector<unsigned char> bound(64);
+  QVBufMap_Set(&m_kReplay, Fake<void*>(0x9000), bound.data(), bound.size());
+  const struct {
+    cl_uint mips, samples;
+    const char* line;
+  } cases[] = {{1, 0, "CCLCreateImage: num_mip_levels(1) is not 0"},
+               {0, 4, "CCLCreateImage: num_samples(4) is not 0"},
+               {3, 2, "CCLCreateImage: num_mip_levels(3) is not 0"}};
+  for (const auto& c : cases) {
+    cl_image_desc desc = Image2D(4, 4);
+    desc.num_mip_levels = c.mips;
+    desc.num_samples = c.samples;
+    CCLCreateImage* image = new CCLCreateImage;
+    image->Record(kRecContext, CL_MEM_COPY_HOST_PTR, &kRGBA8, &desc, Fake<void*>(0x9000), kRecMem);
+    CLoaded<CCLCreateImage> loaded(image);
+    CLogCapture log;
+    EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, loaded->Run(QV_PROGRAM_ANY, &m_kReplay)) << c.line;
+    EXPECT_EQ(nullptr, Live(kRecMem)) << c.line;
+    EXPECT_EQ(1, log.Count(c.line));
+    EXPECT_EQ(1, log.Errors()) << c.line;
+  }
+}
+
 TEST(ImportMemory, PropertyCountAndDmaTest) {
   const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0, 7, 7};
   const cl_import_properties_arm host[] = {CL_IMPORT_TYPE_ARM, 0x40B3, 0};
