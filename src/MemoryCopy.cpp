@@ -147,13 +147,15 @@ int CMemoryCopy::Run(QVProgramType, CContextLocal* context) {
              dstBytes, m_pSrc, srcBytes);
       return QV_STATUS_UNTRANSLATED_PTR;
     }
-    // Zero strides keep the extents small while the runs multiply: no more
-    // runs than bytes of the destination range, so the copy stays bounded.
-    size_t runs = 1;
+    // Zero strides keep the extents small while the bytes moved multiply:
+    // the copy moves at most MAX_REWRITES times the destination range.
+    size_t moved = m_copyLength;
     for (size_t d : m_dimension)
-      if (__builtin_mul_overflow(runs, d, &runs)) runs = SIZE_MAX;
-    if (runs == SIZE_MAX || !QVBufMap_Get(context, m_pDst, runs)) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "CMemoryCopy: %zu runs exceed the range of pDst(%p)", runs, m_pDst);
+      if (__builtin_mul_overflow(moved, d, &moved)) moved = SIZE_MAX;
+    if (moved == SIZE_MAX || !QVBufMap_Get(context, m_pDst, (moved - 1) / MAX_REWRITES + 1)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr,
+             "CMemoryCopy: %zu bytes moved exceed %zu times the range of pDst(%p)", moved,
+             MAX_REWRITES, m_pDst);
       return QV_STATUS_UNTRANSLATED_PTR;
     }
   }

@@ -12,6 +12,9 @@ namespace QV {
 class CMemoryCopy : public CCommand {
  public:
   static constexpr int DIMENSIONS = 4;
+  // Most bytes a copy may move per byte of the range that holds pDst (from
+  // pDst to its end): overlapping runs rewrite places, but not this often.
+  static constexpr size_t MAX_REWRITES = 16;
 
   CMemoryCopy() = default;
   CMemoryCopy(const CMemoryCopy& other) = default;
