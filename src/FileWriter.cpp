@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -163,6 +164,44 @@ void CFileWriter::CopyOwnerAndMode(uid_t uid, gid_t gid, mode_t mode) {
   if (own.st_uid != uid) mode &= ~static_cast<mode_t>(S_ISUID);
   if (own.st_gid != gid) mode &= ~static_cast<mode_t>(S_ISGID);
   if (::fchmod(m_iFd, mode) != 0) Fail(errno);
+}
+
+bool CFileWriter::Reserve(uint64_t bytes) {
+  if (m_iError || m_iFd < 0) return Fail(m_iError ? m_iError : EBADF);
+  if (!m_bInPlace) return true;
+  struct stat st = {};
+  if (::fstat(m_iFd, &st) != 0) return Fail(errno);
+  if (bytes > static_cast<uint64_t>(INT64_MAX)) return Fail(EFBIG);
+  const auto size = static_cast<off_t>(bytes);
+  if (S_ISBLK(st.st_mode)) {
+    off_t capacity = ::lseek(m_iFd, 0, SEEK_END);
+    if (capacity < 0 || ::lseek(m_iFd, 0, SEEK_SET) != 0) return Fail(errno);
+    return size <= capacity || Fail(ENOSPC);
+  }
+  if (!S_ISREG(st.st_mode) || size == 0) return true;
+  int err = ::posix_fallocate(m_iFd, 0, size);
+  if (err == EOPNOTSUPP || err == ENOSYS || err == EINVAL) {
+    // No allocation on this file system: the bytes past the old end are
+    // written as zeros instead, which leaves the old ones alone.
+    err = size <= st.st_size || ExtendWithZeros(st.st_size, size) ? 0 : m_iError;
+  }
+  if (err == 0) return true;
+  // A failed allocation may have grown the file: its old length comes back.
+  struct stat now = {};
+  if (::fstat(m_iFd, &now) == 0 && now.st_size != st.st_size) (void)::ftruncate(m_iFd, st.st_size);
+  return Fail(err);
+}
+
+bool CFileWriter::ExtendWithZeros(off_t from, off_t to) {
+  static const char kZeros[4096] = {};
+  while (from < to) {
+    size_t n = static_cast<size_t>(std::min<off_t>(to - from, static_cast<off_t>(sizeof(kZeros))));
+    ssize_t done = ::pwrite(m_iFd, kZeros, n, from);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return Fail(done < 0 ? errno : ENOSPC);
+    from += done;
+  }
+  return true;
 }
 
 bool CFileWriter::WriteAll(const char* data, size_t size) {

@@ -4,7 +4,9 @@
 // until Commit succeeds the old bytes stay. Symlinks are followed to their
 // final target, which is replaced while the links stay. Devices, FIFOs,
 // files with several names, and files in a directory where no file can be
-// created are written in place, as fopen(path, "wb") would.
+// created are written in place, as fopen(path, "wb") would; Reserve makes
+// room there before the first write, so that a lack of space keeps the old
+// bytes.
 #ifndef VORN_FILEWRITER_H
 #define VORN_FILEWRITER_H
 
@@ -31,6 +33,12 @@ class CFileWriter {
   bool Open(const char* path);
   // Whether the target is written in place: its old bytes go as writing starts.
   bool InPlace() const { return m_bInPlace; }
+  // Room for a file of `bytes` bytes, to ask before the first write. A
+  // regular file written in place gets its blocks allocated (on failure its
+  // old bytes and length stay); a block device must hold that many bytes.
+  // FIFOs, character devices and replaced targets hold no old bytes to keep:
+  // nothing to do. False, with Error() set, when there is no room.
+  bool Reserve(uint64_t bytes);
   // Buffered; large blocks go to the file directly. False once anything failed.
   bool Write(const void* data, size_t size) {
     if (size <= m_uiCapacity - m_uiUsed) {
@@ -56,6 +64,7 @@ class CFileWriter {
   bool WriteAll(const char* data, size_t size);
   bool Fail(int err);
   bool OpenTemporary(const std::string& dir, bool existing);
+  bool ExtendWithZeros(off_t from, off_t to);
   void CopyOwnerAndMode(uid_t uid, gid_t gid, mode_t mode);
 
   int m_iFd = -1;

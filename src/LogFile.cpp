@@ -45,6 +45,9 @@ bool CLog::Save(const char* path) const {
   if (!path) return false;
   CFileWriter file;  // a failed save leaves the old file as it was
   if (!file.Open(path)) return false;
+  uint64_t bytes = 0;
+  for (const std::string& s : m_kFragments) bytes += s.size();
+  if (!file.Reserve(bytes)) return false;
   for (const std::string& s : m_kFragments)
     if (!file.Write(s.data(), s.size())) return false;
   return file.Commit();

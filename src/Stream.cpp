@@ -310,8 +310,9 @@ int CStream::Save(const char* path) {
   }
   // Records go straight to the file. A file written in place loses its old
   // bytes as soon as writing starts, so there every record's size is checked
-  // first.
-  bool ok = !file.InPlace() || WriteBody(nullptr, m_iTotal);
+  // and room for all of them made first.
+  bool ok = !file.InPlace() ||
+            (WriteBody(nullptr, m_iTotal) && file.Reserve(static_cast<uint64_t>(CVersion::LENGTH + m_iTotal)));
   ok = ok && file.Write(CVersion::CURRENT, static_cast<size_t>(CVersion::LENGTH)) &&
        WriteBody(nullptr, m_iTotal, &file) && file.Commit();
   ClearRegistration();

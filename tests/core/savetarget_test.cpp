@@ -300,6 +300,41 @@ TEST_P(SaveTarget, FailuresLeaveTheOldFile) {
   ExpectOnly(m_kMount, {"target"});
 }
 
+// Targets written in place (several names, a read-only folder) get room for
+// the new bytes before any old one is overwritten.
+TEST_P(SaveTarget, InPlaceTargetsOnAFullFileSystemKeepTheOldFile) {
+  m_kMount = Path("small");
+  ::mkdir(m_kMount.c_str(), 0755);
+  if (::mount("tmpfs", m_kMount.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
+    m_kMount.clear();
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  const std::string old(20000, 'o');
+  const std::string one = m_kMount + "/one", two = m_kMount + "/two", ro = m_kMount + "/ro";
+  WriteText(one, old);
+  ASSERT_EQ(0, ::link(one.c_str(), two.c_str()));
+  ::mkdir(ro.c_str(), 0755);
+  WriteText(ro + "/file", old);
+  ::chmod((ro + "/file").c_str(), 0666);
+  ::chmod(ro.c_str(), 0555);
+
+  m_kProgram = MakeProgram(256 * 1024, 2000);  // larger than the room left
+  EXPECT_FALSE(Save(one));
+  EXPECT_EQ(old, ReadText(two));
+  EXPECT_FALSE(RunUnprivileged([&] { return Save(ro + "/file"); }));
+  EXPECT_EQ(old, ReadText(ro + "/file"));
+
+  m_kProgram = MakeProgram(1024, 3);  // fits
+  EXPECT_TRUE(Save(one));
+  EXPECT_EQ(Content(), ReadText(two));
+  EXPECT_TRUE(RunUnprivileged([&] { return Save(ro + "/file"); }));
+  EXPECT_EQ(Content(), ReadText(ro + "/file"));
+  EXPECT_EQ(LStat(one).st_ino, LStat(two).st_ino);
+  ExpectOnly(m_kMount, {"one", "two", "ro"});
+  ExpectOnly(ro, {"file"});
+  ::chmod(ro.c_str(), 0755);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveTarget, ::testing::ValuesIn(kSavers),
                          [](const ::testing::TestParamInfo<CSaver>& info) { return info.param.name; });
 
