@@ -1,10 +1,58 @@
 #include "JsonLog.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
 
+#include "ErrorText.h"
+#include "FileWriter.h"
+#include "Log.h"
 #include "Object.h"
+#include "Stream.h"
 
 namespace QV {
+
+namespace {
+
+class CByteCounter : public CJsonSink {
+ public:
+  void Write(const char*, size_t size) override { m_ullBytes += size; }
+  uint64_t m_ullBytes = 0;
+};
+
+class CFileSink : public CJsonSink {
+ public:
+  explicit CFileSink(CFileWriter& file) : m_kFile(file) {}
+  void Write(const char* data, size_t size) override { (void)m_kFile.Write(data, size); }
+
+ private:
+  CFileWriter& m_kFile;
+};
+
+}  // namespace
+
+void CJsonLog::Put(const char* data, size_t size) {
+  if (m_pkCollected || size == 0) return;
+  if (m_pkSink)
+    m_pkSink->Write(data, size);
+  else
+    m_kText.append(data, size);
+}
+
+void CJsonLog::Put(const char* text) { Put(text, std::strlen(text)); }
+
+void CJsonLog::PutString(const char* data, size_t size) {
+  Put("\"", 1);
+  Put(data, size);
+  Put("\"", 1);
+}
+
+void CJsonLog::PutKey(const char* key) {
+  PutString(key, std::strlen(key));
+  Put(" : ", 3);
+}
 
 void CJsonLog::SetFlag() {
   if (!m_kScopes.empty()) m_kScopes.back() = true;
@@ -12,48 +60,67 @@ void CJsonLog::SetFlag() {
 
 void CJsonLog::AddNewLine() {
   if (m_kScopes.empty()) return;
-  m_kLog.Append(m_kScopes.back() ? ",\n" : "\n");
+  Put(m_kScopes.back() ? ",\n" : "\n");
 }
 
 void CJsonLog::EnterObjectScope() {
   AddNewLine();
-  m_kLog.Append("{");
+  Put("{", 1);
   m_kScopes.push_back(false);
 }
 
 void CJsonLog::LeaveObjectScope() {
   if (!m_kScopes.empty()) m_kScopes.back() = false;
   AddNewLine();
-  m_kLog.Append("}");
+  Put("}", 1);
   if (!m_kScopes.empty()) m_kScopes.pop_back();
 }
 
 void CJsonLog::Log(const char* key, const char* fmt, ...) {
+  if (m_pkCollected) return;
   AddNewLine();
-  m_kLog.Log("\"%s\" : ", key);
+  PutKey(key);
+  char small[256];
   va_list args;
   va_start(args, fmt);
-  std::string value = FormatV(fmt, args);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof(small), fmt, copy);
+  va_end(copy);
+  if (n < 0) n = 0;
+  if (static_cast<size_t>(n) < sizeof(small)) {
+    PutString(small, static_cast<size_t>(n));
+  } else {
+    std::string value = FormatV(fmt, args);
+    PutString(value.data(), value.size());
+  }
   va_end(args);
-  m_kLog.Log("\"%s\"", value.c_str());
   SetFlag();
 }
 
+void CJsonLog::Collect(const CObject* object) {
+  if (object) m_pkCollected->push_back(object);
+}
+
 void CJsonLog::Log(const char* key, const CObject* object) {
+  if (m_pkCollected) return Collect(object);
   AddNewLine();
-  if (object) {
-    m_kLog.Log("\"%s\" : ", key);
+  PutKey(key);
+  if (object)
     object->DumpLog(*this);
-  } else {
-    m_kLog.Log("\"%s\" : \"nullptr\"", key);
-  }
+  else
+    Put("\"nullptr\"");
   SetFlag();
 }
 
 void CJsonLog::Log(const char* key, const std::vector<CObject*>& objects) {
+  if (m_pkCollected) {
+    for (const CObject* o : objects) Collect(o);
+    return;
+  }
   AddNewLine();
-  m_kLog.Log("\"%s\" : ", key);
-  m_kLog.Append("\n[");
+  PutKey(key);
+  Put("\n[", 2);
   m_kScopes.push_back(false);
   for (const CObject* o : objects) {
     if (o) {
@@ -65,26 +132,28 @@ void CJsonLog::Log(const char* key, const std::vector<CObject*>& objects) {
     SetFlag();
   }
   m_kScopes.pop_back();
-  m_kLog.Append("\n]");
+  Put("\n]", 2);
   SetFlag();
 }
 
 void CJsonLog::Log(const char* key, const std::vector<std::string>& items) {
+  if (m_pkCollected) return;
   AddNewLine();
-  m_kLog.Log("\"%s\" : ", key);
-  m_kLog.Append("\n[");
+  PutKey(key);
+  Put("\n[", 2);
   m_kScopes.push_back(false);
   for (const std::string& item : items) {
     AddNewLine();
-    m_kLog.Log("\"%s\"", item.c_str());
+    PutString(item.data(), item.size());
     SetFlag();
   }
   m_kScopes.pop_back();
-  m_kLog.Append("\n]");
+  Put("\n]", 2);
   SetFlag();
 }
 
 void CJsonLog::Log(const char* key, const std::string& text) {
+  if (m_pkCollected) return;
   std::vector<std::string> pieces(1);
   for (char c : text) {
     if (c == '\n') {
@@ -95,6 +164,82 @@ void CJsonLog::Log(const char* key, const std::string& text) {
     pieces.back() += c;
   }
   Log(key, pieces);
+}
+
+bool CJsonLog::Save(const char* path) const {
+  CLog out;
+  out.Append(m_kText);
+  return out.Save(path);
+}
+
+uint64_t CJsonLog::CountObjects(const CObject* root, uint64_t limit) {
+  // Each distinct object is asked once for the objects its Log writes; a
+  // subtree's count is then known wherever it is written again.
+  if (!root) return 0;
+  auto add = [limit](uint64_t a, uint64_t b) { return std::min(a + b, limit + 1); };
+  std::unordered_map<const CObject*, uint64_t> counts;  // 0 while on the path
+  struct CFrame {
+    const CObject* object;
+    std::vector<const CObject*> children;
+    size_t next;
+    uint64_t count;
+  };
+  std::vector<CFrame> path;
+  auto enter = [&](const CObject* object) {
+    counts[object] = 0;
+    path.push_back({object, {}, 0, 1});
+    CJsonLog collector;
+    collector.m_pkCollected = &path.back().children;
+    object->Log(collector);
+  };
+  enter(root);
+  while (!path.empty()) {
+    CFrame& f = path.back();
+    if (f.next < f.children.size() && f.count <= limit) {
+      const CObject* child = f.children[f.next++];
+      auto known = counts.find(child);
+      if (known == counts.end()) {
+        enter(child);
+      } else {
+        // An object on the path holds itself: its dump would not end.
+        f.count = add(f.count, known->second ? known->second : limit + 1);
+      }
+      continue;
+    }
+    const CFrame done = std::move(f);
+    path.pop_back();
+    counts[done.object] = done.count;
+    if (!path.empty()) path.back().count = add(path.back().count, done.count);
+  }
+  return counts[root];
+}
+
+int SaveJsonDump(const CObject* root, const char* path) {
+  if (!root || !path) return QV_STATUS_INVALID_ARGUMENT;
+  const uint64_t limit = CStream::MAX_VISITS;
+  if (CJsonLog::CountObjects(root, limit) > limit) {
+    QV_LOG(QV_LEVEL_ERROR2, nullptr,
+           "JSON dump of %s refused: more than %llu object visits, more than a load allows",
+           root->GetRTTIName(), static_cast<unsigned long long>(limit));
+    return QV_STATUS_JSON_SAVE_FAILED;
+  }
+  CFileWriter file;
+  if (!file.Open(path)) return QV_STATUS_JSON_SAVE_FAILED;
+  if (file.InPlace()) {
+    // The old bytes go as writing starts: room for the new ones comes first.
+    CByteCounter counter;
+    CJsonLog sizing(&counter);
+    root->DumpLog(sizing);
+    if (!file.Reserve(counter.m_ullBytes)) {
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "JSON dump: cannot reserve %llu bytes in %s: %s",
+             static_cast<unsigned long long>(counter.m_ullBytes), path, ErrorText(file.Error()).c_str());
+      return QV_STATUS_JSON_SAVE_FAILED;
+    }
+  }
+  CFileSink sink(file);
+  CJsonLog log(&sink);
+  root->DumpLog(log);
+  return file.Commit() ? 0 : QV_STATUS_JSON_SAVE_FAILED;
 }
 
 }  // namespace QV

@@ -1,7 +1,10 @@
-// JSON writer of the object dumps: one member per line, every value a quoted string.
+// JSON writer of the object dumps: one member per line, every value a quoted
+// string. The text is kept in memory, or handed to a sink as it is written.
 #ifndef VORN_JSONLOG_H
 #define VORN_JSONLOG_H
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,8 +15,18 @@ namespace QV {
 
 class CObject;
 
+// Takes the text of a streamed dump piece by piece.
+class CJsonSink {
+ public:
+  virtual ~CJsonSink() = default;
+  virtual void Write(const char* data, size_t size) = 0;
+};
+
 class CJsonLog {
  public:
+  CJsonLog() = default;
+  // Streams to `sink`: nothing of the text is kept.
+  explicit CJsonLog(CJsonSink* sink) : m_pkSink(sink) {}
   virtual ~CJsonLog() = default;
 
   void AddNewLine();
@@ -30,14 +43,32 @@ class CJsonLog {
   // Multi-line text: one escaped item per line.
   void Log(const char* key, const std::string& text);
 
-  bool Save(const char* path) const { return m_kLog.Save(path); }
-  std::string Text() const { return m_kLog.Text(); }
+  // The text kept in memory (empty when streamed).
+  bool Save(const char* path) const;
+  std::string Text() const { return m_kText; }
+
+  // Objects one dump of root writes (a shared object once per path to it),
+  // counted up to limit + 1 without writing anything.
+  static uint64_t CountObjects(const CObject* root, uint64_t limit);
 
  private:
+  void Put(const char* data, size_t size);
+  void Put(const char* text);
+  void PutString(const char* data, size_t size);
+  void PutKey(const char* key);
   void SetFlag();
+  // Collects the objects a Log writes instead of dumping them (CountObjects).
+  void Collect(const CObject* object);
+
   std::deque<bool> m_kScopes;
-  CLog m_kLog;
+  std::string m_kText;
+  CJsonSink* m_pkSink = nullptr;
+  std::vector<const CObject*>* m_pkCollected = nullptr;
 };
+
+// Writes the JSON dump of root to path as it walks, refusing (status 27 and
+// a level 2 line) a root that expands past the visits a load allows.
+int SaveJsonDump(const CObject* root, const char* path);
 
 }  // namespace QV
 

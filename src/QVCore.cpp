@@ -151,9 +151,7 @@ VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
   return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p || !path) return InvalidParameter();
-    CJsonLog log;
-    p->DumpLog(log);
-    return log.Save(path) ? 0 : QV_STATUS_JSON_SAVE_FAILED;
+    return SaveJsonDump(p, path);
   });
 }
 

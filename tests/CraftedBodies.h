@@ -7,12 +7,29 @@
 #include <cstdint>
 #include <vector>
 
+#include "DummyCommand.h"
 #include "MemoryCopy.h"
 #include "Program.h"
 #include "StreamTestUtil.h"
 #include "Tensors.h"
 
 namespace vorn_test {
+
+// A chain of `levels` programs, each holding the next one twice, above one
+// dummy command: a dump written once per path writes 2^(levels+1) - 1 objects.
+inline QV::CPointer<QV::CProgram> SharedChain(int levels) {
+  QV::CPointer<QV::CCommand> below(new QV::CDummyCommand);
+  QV::CPointer<QV::CProgram> top;
+  for (int i = 0; i < levels; ++i) {
+    top = new QV::CProgram(QV_PROGRAM_ANY);
+    top->SetCommand(0, below.Get());
+    top->SetCommand(1, below.Get());
+    below = top.Get();
+  }
+  return top;
+}
+
+inline std::vector<char> SharedChainBody(int levels) { return SaveBody({SharedChain(levels).Get()}); }
 
 // Recorded host addresses of the crafted copy's tensors.
 constexpr uintptr_t kCraftedSrc = 0x10000000, kCraftedDst = 0x20000000;

@@ -152,9 +152,7 @@ VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     if (!path) return VornInvalidParameter();
-    QV::CJsonLog log;
-    p->DumpLog(log);
-    return log.Save(path) ? 0 : QV_STATUS_JSON_SAVE_FAILED;
+    return QV::SaveJsonDump(p, path);
   });
 }
 

@@ -1,7 +1,10 @@
 // Small crafted files loaded through the handle API: what they may make a
-// run do.
+// run or a dump do.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "CraftedBodies.h"
@@ -50,4 +53,30 @@ TEST_F(CraftedFile, ZeroStrideCopyKeepsTheLastSourceByte) {
   std::vector<unsigned char> src = {1, 2, 3, 4}, dst = {0xee};
   EXPECT_EQ(QV_STATUS_OK, RunCopy(program, src, dst));
   EXPECT_EQ(4, dst[0]);
+}
+
+// A 20-level chain of shared children loads (2^21 - 1 visits); one more
+// level than a load allows is refused by the dump before it writes anything.
+TEST_F(CraftedFile, DumpOfSharedChainsStreamsOrIsRefused) {
+  QVProgram* program = Load(vorn_test::SharedChainBody(20));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_TreeNodeDumpJsonFile(program, "/dev/null"));
+
+  QV::CPointer<QV::CProgram> deeper = vorn_test::SharedChain(24);
+  const std::string path = ::testing::TempDir() + "vorn_crafted_dump.json";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  CLogCapture log;
+  EXPECT_EQ(QV_STATUS_JSON_SAVE_FAILED, Vorn_TreeNodeDumpJsonFile(deeper.Get(), path.c_str()));
+  EXPECT_EQ(1, log.Count("JSON dump of CProgram refused: more than 16777216 object visits, more than a load allows"));
+  char old[8] = {};
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(3u, std::fread(old, 1, sizeof(old), f));
+  std::fclose(f);
+  EXPECT_STREQ("old", old);
+  ::unlink(path.c_str());
 }

@@ -61,7 +61,8 @@ CPointer<CProgram> MakeProgram(size_t bytes, int commands) {
   return p;
 }
 
-// The two kinds of save: the program stream and the JSON dump.
+// The kinds of save: the program stream, the JSON dump kept in memory and
+// the one streamed to the file.
 struct CSaver {
   const char* name;
   std::function<bool(CProgram*, const std::string&)> save;
@@ -85,6 +86,12 @@ const CSaver kSavers[] = {
        p->DumpLog(log);
        return log.Save(path.c_str());
      },
+     [](CProgram* p) {
+       CJsonLog log;
+       p->DumpLog(log);
+       return log.Text();
+     }},
+    {"JsonStream", [](CProgram* p, const std::string& path) { return SaveJsonDump(p, path.c_str()) == 0; },
      [](CProgram* p) {
        CJsonLog log;
        p->DumpLog(log);
