@@ -16,6 +16,22 @@ namespace QV {
 
 namespace {
 
+// Length of the well-formed UTF-8 sequence at s (of n bytes), 0 when none.
+size_t Utf8Length(const unsigned char* s, size_t n) {
+  auto tail = [&](size_t i, unsigned char lo, unsigned char hi) { return i < n && s[i] >= lo && s[i] <= hi; };
+  unsigned char c = s[0];
+  if (c >= 0xc2 && c <= 0xdf) return tail(1, 0x80, 0xbf) ? 2 : 0;
+  if (c >= 0xe0 && c <= 0xef) {
+    unsigned char lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    return tail(1, lo, hi) && tail(2, 0x80, 0xbf) ? 3 : 0;
+  }
+  if (c >= 0xf0 && c <= 0xf4) {
+    unsigned char lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    return tail(1, lo, hi) && tail(2, 0x80, 0xbf) && tail(3, 0x80, 0xbf) ? 4 : 0;
+  }
+  return 0;
+}
+
 class CByteCounter : public CJsonSink {
  public:
   void Write(const char*, size_t size) override { m_ullBytes += size; }
@@ -44,8 +60,38 @@ void CJsonLog::Put(const char* data, size_t size) {
 void CJsonLog::Put(const char* text) { Put(text, std::strlen(text)); }
 
 void CJsonLog::PutString(const char* data, size_t size) {
+  const auto* s = reinterpret_cast<const unsigned char*>(data);
   Put("\"", 1);
-  Put(data, size);
+  size_t start = 0, i = 0;
+  while (i < size) {
+    unsigned char c = s[i];
+    if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (size_t n = Utf8Length(s + i, size - i)) {
+        i += n;
+        continue;
+      }
+    }
+    Put(data + start, i - start);
+    char escape[8];
+    switch (c) {
+      case '"': Put("\\\"", 2); break;
+      case '\\': Put("\\\\", 2); break;
+      case '\b': Put("\\b", 2); break;
+      case '\f': Put("\\f", 2); break;
+      case '\n': Put("\\n", 2); break;
+      case '\r': Put("\\r", 2); break;
+      case '\t': Put("\\t", 2); break;
+      default:
+        std::snprintf(escape, sizeof(escape), "\\u%04x", c);
+        Put(escape, 6);
+    }
+    start = ++i;
+  }
+  Put(data + start, i - start);
   Put("\"", 1);
 }
 
@@ -156,12 +202,10 @@ void CJsonLog::Log(const char* key, const std::string& text) {
   if (m_pkCollected) return;
   std::vector<std::string> pieces(1);
   for (char c : text) {
-    if (c == '\n') {
+    if (c == '\n')
       pieces.emplace_back();
-      continue;
-    }
-    if (c == '\\' || c == '"') pieces.back() += '\\';
-    pieces.back() += c;
+    else
+      pieces.back() += c;
   }
   Log(key, pieces);
 }

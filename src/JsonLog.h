@@ -32,6 +32,8 @@ class CJsonLog {
   void AddNewLine();
   void EnterObjectScope();
   void LeaveObjectScope();
+  // Keys, values and items are written as JSON strings: `"`, `\` and control
+  // bytes escaped, bytes that are not UTF-8 as \u00XX.
   void Log(const char* key, const char* fmt, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 3, 4)))
@@ -40,7 +42,7 @@ class CJsonLog {
   void Log(const char* key, const CObject* object);
   void Log(const char* key, const std::vector<CObject*>& objects);
   void Log(const char* key, const std::vector<std::string>& items);
-  // Multi-line text: one escaped item per line.
+  // Multi-line text: one item per line.
   void Log(const char* key, const std::string& text);
 
   // The text kept in memory (empty when streamed).

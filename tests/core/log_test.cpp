@@ -98,14 +98,14 @@ TEST_F(LogTest, SetLevelWarnsUnderTheOldMask) {
 TEST(JsonLog, ShapesOfMembersAndArrays) {
   CJsonLog log;
   log.EnterObjectScope();
-  log.Log("k", "%s", "v\"q\nr");  // written unchanged
+  log.Log("k", "%s", "v\"q\nr");
   log.Log("empty", std::vector<CObject*>{});
   log.Log("items", std::vector<std::string>{"a", "b"});
   log.Log("text", std::string("a\"b\\\n"));
   log.Log("none", static_cast<const CObject*>(nullptr));
   log.LeaveObjectScope();
   EXPECT_EQ(
-      "{\n\"k\" : \"v\"q\nr\",\n\"empty\" : \n[\n],\n\"items\" : \n[\n\"a\",\n\"b\"\n],\n"
+      "{\n\"k\" : \"v\\\"q\\nr\",\n\"empty\" : \n[\n],\n\"items\" : \n[\n\"a\",\n\"b\"\n],\n"
       "\"text\" : \n[\n\"a\\\"b\\\\\",\n\"\"\n],\n\"none\" : \"nullptr\"\n}",
       log.Text());
 }
