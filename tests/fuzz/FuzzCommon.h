@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AndroidLog.h"
+#include "JsonCheck.h"
 #include "JsonLog.h"
 #include "Object.h"
 #include "Stream.h"
@@ -82,12 +83,19 @@ inline bool SameButIds(const std::vector<char>& a, const std::vector<QV::CObject
   return true;
 }
 
-// The JSON dump of each top-level object, made and dropped.
+// Largest dump the targets write: the text of larger ones is more of the
+// same, and the tests write those.
+constexpr uint64_t kMaxDumpObjects = uint64_t{1} << 16;
+
+// The JSON dump of each top-level object, streamed into a check that it is
+// valid JSON.
 inline void DumpJson(const std::vector<QV::CObject*>& tops) {
   for (QV::CObject* top : tops) {
-    QV::CJsonLog log;
+    if (QV::CJsonLog::CountObjects(top, kMaxDumpObjects) > kMaxDumpObjects) continue;
+    CJsonCheck check;
+    QV::CJsonLog log(&check);
     top->DumpLog(log);
-    (void)log.Text();
+    if (!check.Valid()) Finding("the JSON dump is not valid JSON");
   }
 }
 

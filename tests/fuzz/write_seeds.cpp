@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CraftedBodies.h"
 #include "Object.h"
 #include "Program.h"
 #include "Samples.h"
@@ -130,5 +131,9 @@ int main(int argc, char** argv) {
     Write("sample-" + sample.first, vorn_test::SaveBody({object.Get()}));
   }
   WriteApplication();
+  // Small bodies that ask for much work: a dump or a copy that must stay bounded.
+  Write("shared-chain", vorn_test::SharedChainBody(20));
+  Write("quadratic-copy", vorn_test::QuadraticCopyBody(size_t{1} << 16));
+  Write("zero-stride-copy-last-byte", vorn_test::ZeroStrideCopyBody());
   return 0;
 }
