@@ -37,10 +37,13 @@ int CStream::Remove(CObject* object) {
   return 1;
 }
 
+// Allocates nothing: the destructor calls it.
 void CStream::RemoveAll() {
-  std::deque<CObject*> objects;
-  objects.swap(m_kTopLevel);
-  for (CObject* o : objects) o->DecrementReferences();
+  while (!m_kTopLevel.empty()) {
+    CObject* object = m_kTopLevel.front();
+    m_kTopLevel.pop_front();
+    object->DecrementReferences();
+  }
 }
 
 CObject* CStream::GetObjectAt(int index) const {
