@@ -1,6 +1,7 @@
 #include "ThreadJobQ.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "Config.h"
 #include "ContextGlobal.h"
@@ -86,11 +87,17 @@ CThreadJobQ::~CThreadJobQ() {
   pthread_mutex_unlock(&m_kMutex);
   if (m_iStartError == 0) pthread_join(m_kThread, nullptr);
 
-  std::deque<CPointer<CJob>> left;
-  pthread_mutex_lock(&m_kMutex);
-  left.swap(m_kQueue);
-  pthread_mutex_unlock(&m_kMutex);
-  left.clear();
+  // The jobs left go one by one outside the lock, with no container built.
+  for (;;) {
+    CPointer<CJob> job;
+    pthread_mutex_lock(&m_kMutex);
+    if (!m_kQueue.empty()) {
+      job = std::move(m_kQueue.front());
+      m_kQueue.pop_front();
+    }
+    pthread_mutex_unlock(&m_kMutex);
+    if (!job) break;
+  }
   pthread_cond_destroy(&m_kCond);
   pthread_mutex_destroy(&m_kMutex);
 }
