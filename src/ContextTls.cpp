@@ -21,12 +21,20 @@ pthread_once_t gs_once = PTHREAD_ONCE_INIT;
 void CreateKey() { pthread_key_create(&gs_key, DeleteThreadContext); }
 }  // namespace
 
-CContextTls* CContextTls::Create() {
+CContextTls* CContextTls::Create() noexcept {
   pthread_once(&gs_once, CreateKey);
   auto* context = static_cast<CContextTls*>(pthread_getspecific(gs_key));
   if (!context) {
-    context = new CContextTls;
-    pthread_setspecific(gs_key, context);
+    // Out of memory the thread stays without a context, and its calls are
+    // forwarded but not recorded; a later call tries again.
+    context = Guarded("CContextTls::GetInstance", static_cast<CContextTls*>(nullptr),
+                      static_cast<CContextTls*>(nullptr), [] { return new CContextTls; });
+    if (!context) return nullptr;
+    if (pthread_setspecific(gs_key, context) != 0) {
+      delete context;
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "'%s': out of memory", "CContextTls::GetInstance");
+      return nullptr;
+    }
   }
   ms_pkThreadContext = context;
   return context;
@@ -44,7 +52,9 @@ VORN_API int QVProgramStack_Push(QV::CProgram* object) {
       QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
       return QV_STATUS_INVALID_ARGUMENT;
     }
-    QV::CContextTls::GetInstance()->m_kProgramStack.Push(program);
+    QV::CContextTls* context = QV::CContextTls::GetInstance();
+    if (!context) return QV_STATUS_INVALID_ARGUMENT;  // out of memory, logged
+    context->m_kProgramStack.Push(program);
     return 0;
   });
 }
@@ -52,13 +62,16 @@ VORN_API int QVProgramStack_Push(QV::CProgram* object) {
 VORN_API void QVProgramStack_Pop(void) {
   QV::GuardedVoid(__func__, [] {
     if (!QV::CConfig::GetInstance().m_bRecordEnable) return;
-    QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+    if (QV::CContextTls* context = QV::CContextTls::GetInstance()) context->m_kProgramStack.Pop();
   });
 }
 
 VORN_API QV::CProgram* QVProgramStack_GetTop(void) {
   return QV::Guarded(__func__, static_cast<QV::CProgram*>(nullptr), static_cast<QV::CProgram*>(nullptr),
-                     [] { return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop(); });
+                     []() -> QV::CProgram* {
+                       QV::CContextTls* context = QV::CContextTls::GetInstance();
+                       return context ? context->m_kProgramStack.GetTop() : nullptr;
+                     });
 }
 
 }  // extern "C"

@@ -36,8 +36,9 @@ void DeleteThreadContext(void* context);
 class CContextTls {
  public:
   virtual ~CContextTls() { m_kProgramStack.Clear(); }
-  // The calling thread's context, created on first use; never null.
-  static CContextTls* GetInstance() {
+  // The calling thread's context, created on first use; null when it cannot
+  // be created (out of memory): such a thread has nothing pushed.
+  static CContextTls* GetInstance() noexcept {
     CContextTls* context = ms_pkThreadContext;
     return context ? context : Create();
   }
@@ -46,7 +47,7 @@ class CContextTls {
 
  private:
   friend void DeleteThreadContext(void* context);
-  static CContextTls* Create();
+  [[gnu::cold, gnu::noinline]] static CContextTls* Create() noexcept;
 
   // The calling thread's context, or null before its first use and after its
   // clean-up (the thread-specific key's destructor deletes it).
@@ -54,20 +55,26 @@ class CContextTls {
 };
 
 // Switches the calling thread's program stack off for its scope and restores
-// the previous state, so nested guards keep recording off until the outermost ends.
+// the previous state, so nested guards keep recording off until the outermost
+// ends. A thread without a context has nothing to switch off.
 class CDisableProgramStack {
  public:
-  CDisableProgramStack() : m_pkStack(&CContextTls::GetInstance()->m_kProgramStack) {
+  CDisableProgramStack() noexcept {
+    CContextTls* context = CContextTls::GetInstance();
+    m_pkStack = context ? &context->m_kProgramStack : nullptr;
+    if (!m_pkStack) return;
     m_bWasEnabled = m_pkStack->IsEnabled();
     m_pkStack->Disable();
   }
-  ~CDisableProgramStack() { m_pkStack->SetEnabled(m_bWasEnabled); }
+  ~CDisableProgramStack() {
+    if (m_pkStack) m_pkStack->SetEnabled(m_bWasEnabled);
+  }
   CDisableProgramStack(const CDisableProgramStack&) = delete;
   CDisableProgramStack& operator=(const CDisableProgramStack&) = delete;
 
  private:
   CProgramStack* m_pkStack;
-  bool m_bWasEnabled;
+  bool m_bWasEnabled = true;
 };
 
 }  // namespace QV

@@ -79,13 +79,17 @@ __attribute__((noinline)) QVProgram* TracedTopProgram() {
 // trace line Vorn_TreeNodeGetTop is the thread's stack read inline.
 inline QVProgram* TopProgram() {
   if (QV::LogShown(QV_LEVEL_TRACE)) return TracedTopProgram();
-  return QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+  QV::CContextTls* context = QV::CContextTls::GetInstance();
+  return context ? context->m_kProgramStack.GetTop() : nullptr;
 }
 
 // Whether a call needs nothing but its forwarding: no trace line is shown
-// and no program is on top of the calling thread's stack.
+// and no program is on top of the calling thread's stack (a thread whose
+// context cannot be created has none).
 __attribute__((always_inline)) inline bool NothingPushed() {
-  return !QV::LogShown(QV_LEVEL_TRACE) && !QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+  if (QV::LogShown(QV_LEVEL_TRACE)) return false;
+  QV::CContextTls* context = QV::CContextTls::GetInstance();
+  return !context || !context->m_kProgramStack.GetTop();
 }
 
 // Whether a dispatch function of type F takes no callback: then no code of

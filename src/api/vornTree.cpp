@@ -162,14 +162,16 @@ VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
     if (!program) return VornInvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
-    QV::CContextTls::GetInstance()->m_kProgramStack.Push(p);
+    QV::CContextTls* context = QV::CContextTls::GetInstance();
+    if (!context) return QV_STATUS_INVALID_ARGUMENT;  // out of memory, logged
+    context->m_kProgramStack.Push(p);
     return 0;
   });
 }
 
 VORN_API int Vorn_TreeNodePopStack(void) {
   return QV::VornApi(__func__, [&]() -> int {
-    QV::CContextTls::GetInstance()->m_kProgramStack.Pop();
+    if (QV::CContextTls* context = QV::CContextTls::GetInstance()) context->m_kProgramStack.Pop();
     return 0;
   });
 }
@@ -177,7 +179,8 @@ VORN_API int Vorn_TreeNodePopStack(void) {
 VORN_API int Vorn_TreeNodeGetTop(QVProgram** out) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!out) return VornInvalidParameter();
-    *out = QV::CContextTls::GetInstance()->m_kProgramStack.GetTop();
+    QV::CContextTls* context = QV::CContextTls::GetInstance();
+    *out = context ? context->m_kProgramStack.GetTop() : nullptr;
     return 0;
   });
 }
