@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CBoundary.h"
 #include "ContextTls.h"
 #include "Log.h"
 #include "cl/OpenCL.h"
@@ -86,10 +87,12 @@ cl_context clCreateContext(const cl_context_properties* properties, cl_uint num_
     return FailedCallResult<ECallKind::OBJECT, cl_context>(CL_OUT_OF_RESOURCES, errcode_ret);
   std::vector<cl_context_properties> list;
   const cl_context_properties* chosen = properties;
-  if (SupportsPrintf(table, num_devices, devices)) {
-    list = WithPrintf(properties);
+  // Out of memory for the longer list, the caller's properties go as they are.
+  if (SupportsPrintf(table, num_devices, devices) && Guarded(__func__, false, false, [&] {
+        list = WithPrintf(properties);
+        return true;
+      }))
     chosen = list.data();
-  }
   return table.clCreateContext(chosen, num_devices, devices, pfn_notify, user_data, errcode_ret);
 }
 

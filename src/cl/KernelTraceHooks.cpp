@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "CBoundary.h"
 #include "cl/OpenCL.h"
 
 namespace QV {
@@ -85,28 +86,34 @@ std::string clGetKernelAddress(cl_kernel kernel) {
   return text;
 }
 
+// The hooks run inside the dispatch functions: out of memory drops their
+// lines (both, as the end line needs no memory) and nothing leaves them.
 void handleCreateKernelProfile(cl_kernel kernel, const char* kernel_name) {
-  const char* name = kernel_name ? kernel_name : "";
-  clSaveKernelName(kernel, name);
-  int tid = ThreadId();
-  char line[kMarkerLineSize];
-  std::snprintf(line, sizeof(line), "B|%d|clCreateKernel,kernel_name=%s,kernel_address=%s", tid,
-                name, clGetKernelAddress(kernel).c_str());
-  WriteMarker(line);
-  WriteEndMarker(tid);
+  GuardedVoid(__func__, [&] {
+    const char* name = kernel_name ? kernel_name : "";
+    clSaveKernelName(kernel, name);
+    int tid = ThreadId();
+    char line[kMarkerLineSize];
+    std::snprintf(line, sizeof(line), "B|%d|clCreateKernel,kernel_name=%s,kernel_address=%s", tid,
+                  name, clGetKernelAddress(kernel).c_str());
+    WriteMarker(line);
+    WriteEndMarker(tid);
+  });
 }
 
 void handleCreateKernelNULL(cl_kernel, const char*) {}
 
 void handleEnqueueNDRangeKernelProfile(cl_kernel kernel, cl_uint work_dim) {
-  int tid = ThreadId();
-  std::string name = clGetKernelName(kernel);
-  char line[kMarkerLineSize];
-  std::snprintf(line, sizeof(line),
-                "B|%d|clEnqueueNDRangeKernel,kernel=%s,work_dim=%d,kernel_address=%s", tid,
-                name.c_str(), static_cast<int>(work_dim), clGetKernelAddress(kernel).c_str());
-  WriteMarker(line);
-  WriteEndMarker(tid);
+  GuardedVoid(__func__, [&] {
+    int tid = ThreadId();
+    std::string name = clGetKernelName(kernel);
+    char line[kMarkerLineSize];
+    std::snprintf(line, sizeof(line),
+                  "B|%d|clEnqueueNDRangeKernel,kernel=%s,work_dim=%d,kernel_address=%s", tid,
+                  name.c_str(), static_cast<int>(work_dim), clGetKernelAddress(kernel).c_str());
+    WriteMarker(line);
+    WriteEndMarker(tid);
+  });
 }
 
 void handleEnqueueNDRangeKernelNULL(cl_kernel, cl_uint) {}
