@@ -43,22 +43,30 @@ using QV::CConfig;
 extern "C" {
 
 VORN_API int QVConfig_EnableRecord(bool on) {
-  CConfig::GetInstance().m_bRecordEnable = on;
-  return 0;
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [on] {
+    CConfig::GetInstance().m_bRecordEnable = on;
+    return 0;
+  });
 }
 
-VORN_API bool QVConfig_IsRecordEnable(void) { return CConfig::GetInstance().m_bRecordEnable; }
+VORN_API bool QVConfig_IsRecordEnable(void) {
+  return QV::Guarded(__func__, false, false, [] { return CConfig::GetInstance().m_bRecordEnable.load(); });
+}
 
 VORN_API int QVConfig_DebugBitTrue(bool on) {
-  CConfig::GetInstance().m_bDebugBitTrue = on;
-  return 0;
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [on] {
+    CConfig::GetInstance().m_bDebugBitTrue = on;
+    return 0;
+  });
 }
 
 VORN_API int QVConfig_StartProfileCL(void) {
-  CConfig& c = CConfig::GetInstance();
-  c.m_bProfileCL = true;
-  c.ClearProfileLog();
-  return 0;
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [] {
+    CConfig& c = CConfig::GetInstance();
+    c.m_bProfileCL = true;
+    c.ClearProfileLog();
+    return 0;
+  });
 }
 
 VORN_API int QVConfig_EndProfileCL(const char* path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AndroidLog.h"
+#include "CBoundary.h"
 #include "Log.h"
 #include "LogFile.h"
 
@@ -71,6 +72,8 @@ extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, co
 }
 
 extern "C" VORN_API void QVDebug_SetLevel(unsigned long mask) {
-  QV_LOG(QV_LEVEL_WARN, nullptr, "Set debug level (0x%llx)", static_cast<unsigned long long>(mask));
-  QV::g_ulDebugMask.store(mask);
+  QV::GuardedVoid(__func__, [mask] {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "Set debug level (0x%llx)", static_cast<unsigned long long>(mask));
+    QV::g_ulDebugMask.store(mask);
+  });
 }
