@@ -56,7 +56,7 @@ void CFixedLogLine::Write() const {
 
 extern "C" VORN_API void QVDebug_Printf(unsigned long level, const char* tag, const char* file,
                                         unsigned long line, const char* fmt, ...) {
-  if ((QV::g_ulDebugMask.load(std::memory_order_relaxed) & level) == 0) return;
+  if ((QV::g_ulDebugMask.load(std::memory_order_relaxed) & level) == 0 || !fmt) return;
   va_list args;
   va_start(args, fmt);
   // The C-boundary guard logs through this function, so a line that cannot

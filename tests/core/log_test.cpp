@@ -81,6 +81,12 @@ TEST_F(LogTest, FileNamesAndLongMessages) {
   EXPECT_EQ(":8: z\n", lines.back().m_kText);
 }
 
+TEST_F(LogTest, NullFormatLogsNothing) {
+  const char* none = nullptr;
+  auto lines = Capture(~0UL, [&] { QVDebug_Printf(1, "tag", "f.cpp", 1, none); });
+  EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(LogTest, SetLevelWarnsUnderTheOldMask) {
   LogSetStderr(false);
   QVDebug_SetLevel(7);
