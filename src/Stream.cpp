@@ -434,15 +434,23 @@ void CStream::LinkAll() {
 
 void CStream::ReleaseLoaded(bool abort) {
   // Held across the clean-up, so that what nothing else holds (records no
-  // other object references, or everything after a failure) is freed.
-  std::vector<CObject*> objects;
-  objects.reserve(m_kLinks.size());
+  // other object references, or everything after a failure) is freed. The
+  // records are read again for the release (an object's destructor does not
+  // touch them), so that this allocates nothing.
   for (const CMemberLink& link : m_kLinks)
-    if (link.m_pkObject) objects.push_back(link.m_pkObject);
-  for (CObject* o : objects) o->IncrementReferences();
+    if (link.m_pkObject) link.m_pkObject->IncrementReferences();
   if (abort) RemoveAll();
+  for (const CMemberLink& link : m_kLinks)
+    if (link.m_pkObject) link.m_pkObject->DecrementReferences();
   ClearRegistration();
-  for (CObject* o : objects) o->DecrementReferences();
+}
+
+void CStream::EndLoad(bool ok) {
+  ReleaseLoaded(!ok);
+  m_pcData = nullptr;
+  m_iSize = m_iPosition = 0;
+  m_bError = false;
+  m_pkLoaded.reset();
 }
 
 int CStream::Load(const char* data, int length, int start) {
@@ -455,6 +463,14 @@ int CStream::Load(const char* data, int length, int start) {
   m_iSize = length;
   m_iPosition = start;
   if (length < 0 || start < 0 || start > length || (!data && length > 0)) Fail("bad data range");
+  // An exception part way (out of memory) frees what was built, as a failed
+  // load does, on its way to the caller.
+  struct CUnwind {
+    CStream* stream;
+    ~CUnwind() {
+      if (stream) stream->EndLoad(false);
+    }
+  } unwind{this};
 
   std::string className, lastClass;
   FactoryFunction factory = nullptr;  // of lastClass
@@ -494,10 +510,8 @@ int CStream::Load(const char* data, int length, int start) {
   if (!m_bError) CheckGraph();
   if (!m_bError) LinkAll();
   bool ok = !m_bError;
-  ReleaseLoaded(!ok);
-  m_pcData = nullptr;
-  m_iSize = m_iPosition = 0;
-  m_bError = false;
+  unwind.stream = nullptr;
+  EndLoad(ok);
   return ok ? 1 : 0;
 }
 

@@ -132,8 +132,9 @@ class CStream {
   template <class T>
   static CObject* Create(CStream& stream, const char* tag) {
     QV_TRACE(tag, "Factory");
-    T* object = new T();
-    CMemberLink* link = stream.BeginRecord(object);
+    std::unique_ptr<T> created(new T());
+    CMemberLink* link = stream.BeginRecord(created.get());
+    T* object = created.release();  // freed with the load's records from here on
     object->Load(stream, link);
     return stream.FinishCreate(object, link);
   }
@@ -150,6 +151,8 @@ class CStream {
   bool CheckGraph();
   void LinkAll();
   void ReleaseLoaded(bool abort);
+  // Ends a load: releases what it built (all of it unless ok) and the data.
+  void EndLoad(bool ok);
 
   // First, right after the vptr (Identity.h).
   CKindTag<EKind::STREAM> m_kKind;
