@@ -2,6 +2,8 @@
 
 #include <CL/cl.h>
 
+#include <new>
+
 #include "ContextLocal.h"
 #include "cl/OpenCL.h"
 
@@ -26,6 +28,12 @@ CContextRef::CContextRef(CContextLocal* context) {
   if (context) m_kHold.reset(context, &FinishAndDelete);
 }
 
-void CContextRef::Abandon() { new std::shared_ptr<CContextLocal>(std::move(m_kHold)); }
+void CContextRef::Abandon() {
+  // The hold moves into storage whose object is never destroyed, so its use
+  // is never given back; unlike a heap copy this needs no memory, as it runs
+  // in a destructor.
+  alignas(std::shared_ptr<CContextLocal>) unsigned char storage[sizeof(std::shared_ptr<CContextLocal>)];
+  new (storage) std::shared_ptr<CContextLocal>(std::move(m_kHold));
+}
 
 }  // namespace QV
