@@ -7,6 +7,7 @@
 #include "Program.h"
 #include "StaticData.h"
 #include "Tensors.h"
+#include "UnrecordedCall.h"
 #include "cl/CLBuildProgram.h"
 #include "cl/CLCreateBuffer.h"
 #include "cl/CLCreateCommandQueue.h"
@@ -99,6 +100,7 @@ struct CRegisterFactory {
     CUpdateBool::RegisterFactory();
     CDummyCommand::RegisterFactory();
     CBool::RegisterFactory();
+    CUnrecordedCall::RegisterFactory();
   }
 };
 

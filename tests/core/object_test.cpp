@@ -108,13 +108,13 @@ TEST(Object, RegistryHoldsTheStreamableClasses) {
       "CCLReleaseMemObject", "CCLBuildProgram", "CCLRetainProgram", "CCLReleaseProgram",
       "CCLRetainKernel", "CCLReleaseKernel", "CCLRetainEvent", "CCLReleaseEvent", "CProgram",
       "CMemoryCopy", "CStaticData", "CDynamicData", "CInputTensors", "COutputTensors",
-      "CUpdateBool", "CDummyCommand", "CBool"};
+      "CUpdateBool", "CDummyCommand", "CBool", "CUnrecordedCall"};
   ASSERT_NE(nullptr, CObject::ms_pkFactory);
   std::set<std::string> expected(std::begin(kClasses), std::end(kClasses));
   expected.insert("CObject");
   std::set<std::string> registered;
   for (const auto& entry : *CObject::ms_pkFactory) registered.insert(entry.first);
-  EXPECT_EQ(50u, CObject::ms_pkFactory->size());
+  EXPECT_EQ(51u, CObject::ms_pkFactory->size());
   EXPECT_EQ(expected, registered);
   CStream stream;
   EXPECT_EQ(nullptr, CObject::ms_pkFactory->at("CObject")(stream));

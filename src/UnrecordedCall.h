@@ -1,0 +1,48 @@
+// Marker of a call that was made while recording but could not be recorded:
+// a replay that reaches it stops there, naming the call.
+#ifndef VORN_UNRECORDEDCALL_H
+#define VORN_UNRECORDEDCALL_H
+
+#include <string>
+
+#include "Object.h"
+
+namespace QV {
+
+class CUnrecordedCall : public CCommand {
+ public:
+  CUnrecordedCall() = default;
+  explicit CUnrecordedCall(const char* call) : m_szCall(call ? call : "") {}
+  CUnrecordedCall(const CUnrecordedCall& other) : CCommand(other), m_szCall(other.m_szCall) {}
+
+  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
+  CObject* CopyConstructTo() const override { return new CUnrecordedCall(*this); }
+  void Load(CStream& stream, CMemberLink* link) override;
+  void Save(CStream& stream) override;
+  int GetMemoryUsed() const override;
+  int GetDiskUsed() const override;
+  void Log(CJsonLog& log) const override;
+  using CCommand::Run;
+  // Logs the call and answers QV_STATUS_NOT_RECORDABLE.
+  int Run(QVProgramType stage, CContextLocal* context) override;
+
+  const std::string& GetCall() const { return m_szCall; }
+
+  // Payload: the call's name.
+  template <class Self, class A>
+  static void Fields(Self& self, A& a) { a.String(self.m_szCall); }
+
+  static const CRTTI ms_kRTTI;
+  static void RegisterFactory();
+  static CObject* Factory(CStream& stream);
+
+ private:
+  std::string m_szCall;
+};
+
+// The first marker in root's tree (search order), or null.
+const CUnrecordedCall* FirstUnrecordedCall(CObject* root);
+
+}  // namespace QV
+
+#endif
