@@ -7,14 +7,19 @@
 #include "Object.h"
 #include "Program.h"
 #include "TlsModel.h"
+#include "UnrecordedCall.h"
 
 namespace QV {
 
 class CProgramStack {
  public:
   void Push(CProgram* program) { m_kPrograms.emplace_back(program); }
+  // Removes the top program; one that holds an unrecorded call says so.
   void Pop() {
-    if (!m_kPrograms.empty()) m_kPrograms.pop_back();
+    if (m_kPrograms.empty()) return;
+    CPointer<CProgram> popped = std::move(m_kPrograms.back());
+    m_kPrograms.pop_back();
+    if (popped) LogFirstUnrecordedCall(popped);
   }
   CProgram* GetTop() const {
     return (m_kPrograms.empty() || !m_bStackEnabled) ? nullptr : m_kPrograms.back().Get();

@@ -1,8 +1,10 @@
 #include "UnrecordedCall.h"
 
+#include "CBoundary.h"
 #include "JsonLog.h"
 #include "Log.h"
 #include "Payload.h"
+#include "Program.h"
 #include "Stream.h"
 
 namespace QV {
@@ -47,5 +49,14 @@ int CUnrecordedCall::Run(QVProgramType, CContextLocal*) {
 }
 
 const CUnrecordedCall* FirstUnrecordedCall(CObject* root) { return FindFirst<CUnrecordedCall>(root); }
+
+void LogFirstUnrecordedCall(CProgram* program) {
+  if (!LogShown(QV_LEVEL_ERROR2)) return;
+  GuardedVoid(__func__, [program] {
+    if (const CUnrecordedCall* marker = FirstUnrecordedCall(program))
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "'%s' was not recorded: a replay of this program stops there.",
+             marker->GetCall().c_str());
+  });
+}
 
 }  // namespace QV

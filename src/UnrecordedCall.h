@@ -43,6 +43,10 @@ class CUnrecordedCall : public CCommand {
 // The first marker in root's tree (search order), or null.
 const CUnrecordedCall* FirstUnrecordedCall(CObject* root);
 
+// Logs, at level 2, the first unrecorded call that program holds, if any:
+// told when the program is popped, so that it is known before any replay.
+void LogFirstUnrecordedCall(CProgram* program);
+
 }  // namespace QV
 
 #endif

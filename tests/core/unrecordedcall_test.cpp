@@ -1,5 +1,6 @@
 // The marker of an unrecorded call: its bytes, its round trip through a file,
-// its JSON dump and the replay that stops at it.
+// its JSON dump, the replay that stops at it and the line its program's pop
+// logs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Bool.h"
+#include "ContextTls.h"
 #include "JsonLog.h"
 #include "Program.h"
 #include "Stream.h"
@@ -131,6 +133,17 @@ TEST(UnrecordedCall, CopyKeepsTheCall) {
   const CUnrecordedCall* marker = FirstUnrecordedCall(copy);
   ASSERT_NE(nullptr, marker);
   EXPECT_EQ("clCreateSubBuffer", marker->GetCall());
+}
+
+TEST(UnrecordedCall, PopNamesTheFirstUnrecordedCallOnce) {
+  CMarkedProgram recorded;
+  recorded.program->AttachCommand(new CUnrecordedCall("clEnqueueCopyImage"));
+  CPointer<CProgram> clean(new CProgram);
+  ASSERT_EQ(0, QVProgramStack_Push(recorded.program));
+  ASSERT_EQ(0, QVProgramStack_Push(clean));
+  EXPECT_TRUE(Errors([] { QVProgramStack_Pop(); }).empty());
+  EXPECT_EQ(std::vector<std::string>{"'clCreateSubBuffer' was not recorded: a replay of this program stops there."},
+            Errors([] { QVProgramStack_Pop(); }));
 }
 
 }  // namespace
