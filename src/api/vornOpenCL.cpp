@@ -14,6 +14,7 @@
 #include "CBoundary.h"
 #include "ContextTls.h"
 #include "Log.h"
+#include "UnrecordedCall.h"
 #include "cl/OpenCL.h"
 #include "vorn/vorn.h"
 #include "vorn/vornAttachCL.h"
@@ -143,11 +144,69 @@ bool Accepted(const R& result) {
     return true;
 }
 
+// How a row of the call table is recorded.
+enum class ERow { RECORDED, STUB, UNRECORDED, QUERY };
+constexpr ERow kRows[] = {
+#define VORN_CL_CALL(name, kind, ret, params, args) ERow::RECORDED,
+#define VORN_CL_STUB(name, kind, ret, params, args) ERow::STUB,
+#define VORN_CL_UNRECORDED(name, kind, ret, params, args) ERow::UNRECORDED,
+#define VORN_CL_QUERY(name, kind, ret, params, args) ERow::QUERY,
+#include "cl/calls.def"
+#undef VORN_CL_STUB
+#undef VORN_CL_UNRECORDED
+#undef VORN_CL_QUERY
+};
+template <ECLCall C>
+constexpr ERow kRow = kRows[static_cast<int>(C)];
+
+// Whether a device is a root device (its retain and release do nothing).
+bool IsRootDevice(cl_device_id device) {
+  cl_device_id parent = nullptr;
+  return QV::clGetDeviceInfo(device, CL_DEVICE_PARENT_DEVICE, sizeof(parent), &parent, nullptr) == CL_SUCCESS &&
+         !parent;
+}
+
+// Whether a queue runs its commands in order.
+bool IsInOrder(cl_command_queue queue) {
+  cl_command_queue_properties properties = 0;
+  return QV::clGetCommandQueueInfo(queue, CL_QUEUE_PROPERTIES, sizeof(properties), &properties, nullptr) ==
+             CL_SUCCESS &&
+         !(properties & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
+}
+
+// Whether a call that is not recorded leaves nothing a replay depends on:
+// then the program needs no marker of it. A stub's call is judged before it
+// is made, while a program is pushed: a released sub-device may be gone
+// after it.
+template <ECLCall C, class... P>
+bool ReplayNeutral(const std::tuple<P...>& args) {
+  if constexpr (C == ECLCall::clUnloadCompiler || C == ECLCall::clUnloadPlatformCompiler ||
+                C == ECLCall::clSetEventCallback || C == ECLCall::clSetMemObjectDestructorCallback)
+    return true;
+  else if constexpr (C == ECLCall::clRetainDevice || C == ECLCall::clReleaseDevice)
+    return TopProgram() && IsRootDevice(std::get<0>(args));
+  // The order these add on an in-order queue is already there, unless an
+  // event of it is asked for.
+  else if constexpr (C == ECLCall::clEnqueueBarrier || C == ECLCall::clEnqueueWaitForEvents)
+    return TopProgram() && IsInOrder(std::get<0>(args));
+  else if constexpr (C == ECLCall::clEnqueueBarrierWithWaitList)
+    return TopProgram() && !std::get<3>(args) && IsInOrder(std::get<0>(args));
+  else
+    return false;
+}
+
+// Appends to program the marker of a call it cannot replay.
+void MarkUnrecorded(QVProgram* program, const char* name) {
+  QV::CPointer<QV::CCommand> marker(new QV::CUnrecordedCall(name));
+  program->AttachCommand(marker);
+}
+
 // Records an accepted call into the program on top of the stack, if any; a
-// failed one is only logged. No exception leaves the recording step.
+// failed one is only logged. A stub's call that a replay would miss leaves
+// its marker. No exception leaves the recording step.
 template <ECLCall C, ECallKind K, class R, class... P, class... A>
 void RecordIfPushed(const char* name, int (*attach)(QVProgram*, A...), const std::tuple<P...>& args,
-                    const R& result) {
+                    const R& result, bool neutral) {
   QVProgram* program = TopProgram();
   if (!program) return;
   if (!Accepted<K>(result)) {
@@ -156,6 +215,8 @@ void RecordIfPushed(const char* name, int (*attach)(QVProgram*, A...), const std
   }
   QV::GuardedVoid(name, [&] {
     RecordCall<C, K>(name, program, attach, args, result, std::index_sequence_for<P...>{});
+    if constexpr (kRow<C> == ERow::STUB)
+      if (!neutral) MarkUnrecorded(program, name);
   });
 }
 
@@ -185,23 +246,31 @@ __attribute__((noinline)) auto Recorded(P... params) {
   QV_TRACE("Wrapper", "%s", name);
   const std::tuple<P...> args(params...);
   using R = decltype(Dispatch<C>(DispatchFn, args));
+  const bool neutral = kRow<C> == ERow::STUB && ReplayNeutral<C>(args);
   if constexpr (std::is_void<R>::value) {
     Dispatch<C>(DispatchFn, args);
-    RecordIfPushed<C, K>(name, AttachFn, args, nullptr);
+    RecordIfPushed<C, K>(name, AttachFn, args, nullptr, neutral);
   } else {
     R result = Dispatch<C>(DispatchFn, args);
-    RecordIfPushed<C, K>(name, AttachFn, args, result);
+    RecordIfPushed<C, K>(name, AttachFn, args, result, neutral);
     return result;
   }
 }
 
 // An entry point that is not recorded, once something is pushed or traced.
+// A call that is not a query and that a replay would miss leaves its marker
+// when the platform accepted it.
 template <ECLCall C, auto DispatchFn, class... P>
 __attribute__((noinline)) auto NotRecorded(P... args) {
   const char* name = kCallNames[static_cast<int>(C)];
   QV_TRACE("Wrapper", "%s", name);
   auto result = DispatchFn(args...);
-  if (TopProgram()) QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' will not be implemented in Vorn.", name);
+  if (QVProgram* program = TopProgram()) {
+    QV_LOG(QV_LEVEL_WARN, nullptr, "'%s' will not be implemented in Vorn.", name);
+    if constexpr (kRow<C> == ERow::UNRECORDED)
+      if (result == CL_SUCCESS && !ReplayNeutral<C>(std::make_tuple(args...)))
+        QV::GuardedVoid(name, [&] { MarkUnrecorded(program, name); });
+  }
   return result;
 }
 

@@ -186,7 +186,7 @@ TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
   ASSERT_EQ(CL_SUCCESS, err);
   ASSERT_NE(nullptr, host);
   ASSERT_EQ(CL_SUCCESS, clEnqueueUnmapMemObject(queue, buffer, host, 1, &mapped, nullptr));
-  // Not recorded, but forwarded with its host pointer.
+  // Not recorded, but forwarded with its host pointer; its marker stops a replay.
   const cl_int data[4] = {1, 2, 3, 4};
   const size_t origin[3] = {0, 0, 0};
   const size_t region[3] = {sizeof(data), 1, 1};
@@ -195,7 +195,7 @@ TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
   QVProgramStack_Pop();
 
   std::vector<Fields> commands = Commands(m_pkProgram);
-  ASSERT_EQ(2u, commands.size());
+  ASSERT_EQ(3u, commands.size());
   EXPECT_EQ("CCLEnqueueMapBuffer", commands[0]["RTTI"]);
   EXPECT_EQ(Hex(queue), commands[0]["m_cmdQueue"]);
   EXPECT_EQ(Hex(buffer), commands[0]["m_clMem"]);
@@ -207,6 +207,8 @@ TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
   EXPECT_EQ("CCLEnqueueUnmapMemObject", commands[1]["RTTI"]);
   EXPECT_EQ(Hex(host), commands[1]["m_ptr"]);
   EXPECT_EQ(Hex(nullptr), commands[1]["m_event"]);
+  EXPECT_EQ("CUnrecordedCall", commands[2]["RTTI"]);
+  EXPECT_EQ("clEnqueueWriteBufferRect", commands[2]["m_szCall"]);
 
   cl_int back[4] = {};
   ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, sizeof(back), back, 0, nullptr, nullptr));
