@@ -22,7 +22,8 @@ enum QVStatus {
   QV_STATUS_OK = 0,
   QV_STATUS_RECORDING_OFF = 1,       /* program pushed while recording is off */
   QV_STATUS_NO_FREE_HANDLE = 2,      /* every handle slot is in use */
-  QV_STATUS_NOT_RECORDABLE = 3,      /* recording of this call is not implemented */
+  QV_STATUS_NOT_RECORDABLE = 3,      /* recording of this call is not implemented; also a replay that
+                                        reached a call that was not recorded */
   QV_STATUS_STREAM_FAILED = 16,      /* stream operation failed; program, tree node or tensors absent */
   QV_STATUS_INVALID_ARGUMENT = 17,   /* invalid parameter; also out of memory */
   QV_STATUS_NO_HANDLE = 18,          /* handle not in the handle table */

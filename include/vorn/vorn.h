@@ -92,7 +92,9 @@ VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type
                              void* ptr);
 VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int index, int fd,
                         bool bProtected);
-/* Runs a tree node of the handle by stage (QVProgramType bits). */
+/* Runs a tree node of the handle by stage (QVProgramType bits); a run that
+ * reaches a call that was not recorded stops there with
+ * QV_STATUS_NOT_RECORDABLE. */
 VORN_API int Vorn_Run(Vorn_Handle_s* handle, uint32_t stage, QVProgram* program);
 /* Sets the conditions of every program in program's tree to false. */
 VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program);
