@@ -43,6 +43,14 @@ class CFixedLogLine {
                        : static_cast<void>(0))
 #define QV_TRACE(tag, ...) QV_LOG(QV_LEVEL_TRACE, (tag), __VA_ARGS__)
 
+// QV_LOG with the place given: a helper that reports a failure for its
+// caller takes the caller's place as default arguments
+//   const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE()
+// so that the line names where the failure was detected, not the helper.
+#define QV_LOG_AT(level, tag, file, line, ...)                                              \
+  (QV::LogShown(level) ? QVDebug_Printf((level), (tag), (file), (line), __VA_ARGS__)       \
+                       : static_cast<void>(0))
+
 // QV_LOG of constant arguments: the text is formatted on the first call that
 // shows it, and a hidden level costs one load.
 #define QV_LOG_FIXED(level, tag, ...)                                                          \

@@ -9,8 +9,9 @@
 
 namespace {
 
-int InvalidParameter() {
-  QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+// Logged at the caller's place.
+int InvalidParameter(const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE()) {
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
   return QV_STATUS_INVALID_ARGUMENT;
 }
 

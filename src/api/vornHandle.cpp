@@ -138,7 +138,7 @@ VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
     if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
     // The handle would drop the one reference it takes over once per tree node.
     for (const auto& node : handle->treeNodes)
-      if (node.first == p) return VornInvalidParameter();
+      if (node.first == p) return QV::VornInvalidArgument("Vorn_InsertTreeNode", "program (already a tree node)");
     handle->treeNodes.emplace_back(p, nullptr);
     return 0;
   });
@@ -212,7 +212,8 @@ VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
 VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!data || size <= 0) return VornInvalidParameter();
+    if (!data || size == 0) return VornInvalidParameter();
+    if (size < 0) return QV::VornInvalidArgument("Vorn_SaveToBuffer", "size");
     return SaveTreeNodes(handle, [data, size](QV::CStream& stream, bool) {
       return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
     });
@@ -236,7 +237,8 @@ VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
 VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int length) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!data || length <= 0) return VornInvalidParameter();
+    if (!data || length == 0) return VornInvalidParameter();
+    if (length < 0) return QV::VornInvalidArgument("Vorn_LoadByBuffer", "length");
     QV::CStream stream;
     if (!stream.Load(data, length, 0)) return QV_STATUS_STREAM_FAILED;
     QV::CScopeLock lock;

@@ -22,29 +22,37 @@ namespace QV {
 
 int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : QV_STATUS_NO_HANDLE; }
 
-int VornInvalidParameter() {
-  QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+int VornInvalidParameter(const char* file, unsigned long line) {
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
   return QV_STATUS_INVALID_ARGUMENT;
 }
 
-int VornIdentifyProgram(QVProgram* object, CProgram** out) {
+int VornInvalidArgument(const char* function, const char* argument, const char* file, unsigned long line) {
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "%s: invalid parameter %s", function, argument);
+  return QV_STATUS_INVALID_ARGUMENT;
+}
+
+int VornIdentifyProgram(QVProgram* object, CProgram** out, const char* file, unsigned long line) {
   *out = nullptr;
   CObject* base = Identify<CObject>(object);
-  if (!base) return VornInvalidParameter();
+  if (!base) return VornInvalidParameter(file, line);
   if (base->GetRTTI() != &CProgram::ms_kRTTI) return QV_STATUS_NOT_A_PROGRAM;
   *out = static_cast<CProgram*>(base);
   return 0;
 }
 
-int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out) {
+int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out, const char* file,
+                           unsigned long line) {
   if (int status = VornCheckHandle(handle)) return status;
-  return VornIdentifyProgram(object, out);
+  if (!object) return VornInvalidParameter(file, line);
+  return VornIdentifyProgram(object, out, file, line);
 }
 
-int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held) {
+int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held, const char* file,
+                          unsigned long line) {
   CScopeReadLock lock;
   CProgram* program = nullptr;
-  if (int status = VornCheckHandleProgram(handle, object, &program)) return status;
+  if (int status = VornCheckHandleProgram(handle, object, &program, file, line)) return status;
   held = program;
   return 0;
 }
@@ -237,7 +245,8 @@ VORN_API int Vorn_SetEnable(bool enable) {
 VORN_API int Vorn_SetDebugLevel(int level) {
   return QV::VornApi(__func__, [&]() -> int {
     // Levels 0 to 5 give the masks 0x1 to 0x3f.
-    if (level < 0 || level > 5) return VornInvalidParameter();
+    if (level > 5) return VornInvalidParameter();
+    if (level < 0) return QV::VornInvalidArgument("Vorn_SetDebugLevel", "level");
     QVDebug_SetLevel((2UL << level) - 1);
     return 0;
   });
@@ -257,7 +266,8 @@ VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t*
                                            QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!properties || count <= 0) return VornInvalidParameter();
+    if (!properties || count == 0) return VornInvalidParameter();
+    if (count < 0) return QV::VornInvalidArgument("Vorn_SetCLContextExtendedProp", "count");
     static_assert(std::is_same<long, int64_t>::value, "extended properties are read as long");
     const long* values = reinterpret_cast<const long*>(properties);
     return ConfigureTreeNodes(

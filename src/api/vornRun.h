@@ -24,19 +24,27 @@ int VornApi(const char* function, F&& body) noexcept {
 
 // 0 for a handle in use, else QV_STATUS_NO_HANDLE.
 int VornCheckHandle(Vorn_Handle_s* handle);
-// Logs "invalid parameter" and gives QV_STATUS_INVALID_ARGUMENT.
-int VornInvalidParameter();
+// Logs "invalid parameter", at the caller's place, and gives
+// QV_STATUS_INVALID_ARGUMENT.
+int VornInvalidParameter(const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE());
+// The same for a check that no fixed text goes with: the line names the
+// function and the argument ("<function>: invalid parameter <argument>").
+int VornInvalidArgument(const char* function, const char* argument, const char* file = __builtin_FILE(),
+                        unsigned long line = __builtin_LINE());
 // *out := the object as a program (exact class) and 0; else *out := null
 // and QV_STATUS_INVALID_ARGUMENT (with the message) for null or an object
 // of another kind, QV_STATUS_NOT_A_PROGRAM for an object of another class.
-int VornIdentifyProgram(QVProgram* object, CProgram** out);
+int VornIdentifyProgram(QVProgram* object, CProgram** out, const char* file = __builtin_FILE(),
+                        unsigned long line = __builtin_LINE());
 // The checks for a handle and a program argument that must not be null;
 // *out := the program when they pass.
-int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out);
+int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out,
+                           const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE());
 // The same checks under the scope lock (shared), and a reference to the
 // program taken there: a release of the handle on another thread cannot
 // free the program while the caller works on it.
-int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held);
+int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held,
+                          const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE());
 
 }  // namespace QV
 

@@ -76,7 +76,8 @@ VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
 VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || !command) return VornInvalidParameter();
-    if (!QV::Identify<QV::CCommand>(command)) return VornInvalidParameter();
+    if (!QV::Identify<QV::CCommand>(command))
+      return QV::VornInvalidArgument("Vorn_TreeNodeAttachNode", "command (not a command)");
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     return p->AttachCommand(command);

@@ -19,10 +19,10 @@ std::vector<std::string> CLFormatHandles(const std::vector<void*>& handles) {
   return out;
 }
 
-bool CCLRun::Check(cl_int err, const char* call, const char* words) {
+bool CCLRun::Check(cl_int err, const char* call, const char* words, const char* file, unsigned long line) {
   if (Failed()) return false;
   if (err == CL_SUCCESS) return true;
-  Fail(QV_STATUS_CL_CALL_FAILED, "%s %s(%d)", call, words, err);
+  FailAt(file, line, QV_STATUS_CL_CALL_FAILED, "%s %s(%d)", call, words, err);
   return false;
 }
 
@@ -63,14 +63,15 @@ void CCLRun::PublishLive(long recorded, void* live, int type, int kind) {
   m_pkContext->Publish(recorded, live, type, kind, owned);
 }
 
-CCLLiveList<cl_event> CCLRun::LiveList(const cl_event* recorded, size_t count) {
+CCLLiveList<cl_event> CCLRun::LiveList(const cl_event* recorded, size_t count, const char* file,
+                                       unsigned long line) {
   CCLLiveList<cl_event> list;
   if (Failed()) return list;
   for (const cl_event* it = recorded; it != recorded + count; ++it) {
     cl_event event = *it;
     cl_event live = nullptr;
     if (!CLResMapFind(m_pkContext, event, &live)) {
-      Fail(QV_STATUS_NO_LIVE_OBJECT, "event is null");
+      FailAt(file, line, QV_STATUS_NO_LIVE_OBJECT, "event is null");
       return CCLLiveList<cl_event>();
     }
     if (live) list.Add(live);
@@ -79,16 +80,17 @@ CCLLiveList<cl_event> CCLRun::LiveList(const cl_event* recorded, size_t count) {
 }
 
 std::vector<cl_device_id> CCLRun::Devices(const std::vector<cl_device_id>& recorded, size_t count,
-                                         const char* name, bool indexed) {
+                                         const char* name, bool indexed, const char* file,
+                                         unsigned long line) {
   std::vector<cl_device_id> devices;
   if (Failed()) return devices;
   for (size_t i = 0; i < count; ++i) {
     cl_device_id live = i < recorded.size() ? CLResMapGet(m_pkContext, recorded[i]) : nullptr;
     if (!live) {
       if (indexed)
-        Fail(QV_STATUS_NO_LIVE_OBJECT, "%s[%d] is null", name, static_cast<int>(i));
+        FailAt(file, line, QV_STATUS_NO_LIVE_OBJECT, "%s[%d] is null", name, static_cast<int>(i));
       else
-        Fail(QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
+        FailAt(file, line, QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
       return std::vector<cl_device_id>();
     }
     devices.push_back(live);
@@ -132,13 +134,24 @@ int SaveMemObjectsData(cl_command_queue queue, cl_mem memory, CStaticData* data)
 }
 
 void CCLRun::Fail(int status, const char* fmt, ...) {
-  if (Failed()) return;
-  m_iStatus = status;
   va_list args;
   va_start(args, fmt);
-  std::string text = FormatV(fmt, args);
+  FailV(m_szFile, m_ulLine, status, fmt, args);
   va_end(args);
-  QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s: %s", m_szClass, text.c_str());
+}
+
+void CCLRun::FailAt(const char* file, unsigned long line, int status, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  FailV(file, line, status, fmt, args);
+  va_end(args);
+}
+
+void CCLRun::FailV(const char* file, unsigned long line, int status, const char* fmt, va_list args) {
+  if (Failed()) return;
+  m_iStatus = status;
+  std::string text = FormatV(fmt, args);
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "%s: %s", m_szClass, text.c_str());
 }
 
 }  // namespace QV

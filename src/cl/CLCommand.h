@@ -32,6 +32,7 @@
 
 #include <CL/cl.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -195,10 +196,14 @@ class CCLLiveList {
 // checks the call, publishes results. The first failure is logged once as
 // "<Class>: ..." (level 2) and sets the status; later steps then do nothing,
 // so a Run can resolve everything and test Failed() once before its call.
+// The line is prefixed with the place of the step that failed, in the
+// command's own source (the default arguments `file` and `line`); Fail,
+// called there directly, names the place where the CCLRun was made.
 class CCLRun {
  public:
-  CCLRun(const char* className, CContextLocal* context)
-      : m_szClass(className), m_pkContext(context) {}
+  CCLRun(const char* className, CContextLocal* context, const char* file = __builtin_FILE(),
+         unsigned long line = __builtin_LINE())
+      : m_szClass(className), m_pkContext(context), m_szFile(file), m_ulLine(line) {}
 
   bool Failed() const { return m_iStatus != QV_STATUS_OK; }
   int Status() const { return m_iStatus; }
@@ -209,11 +214,12 @@ class CCLRun {
   // with "<Class>: <name> is null", QV_STATUS_NO_LIVE_OBJECT.
   // An entry of another kind counts as none.
   template <class T>
-  T Handle(T recorded, const char* name, int* type = nullptr) {
+  T Handle(T recorded, const char* name, int* type = nullptr, const char* file = __builtin_FILE(),
+           unsigned long line = __builtin_LINE()) {
     if (type) *type = 0;
     if (Failed()) return nullptr;
     T live = CLResMapGet(m_pkContext, recorded, type);
-    if (!live) Fail(QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
+    if (!live) FailAt(file, line, QV_STATUS_NO_LIVE_OBJECT, "%s is null", name);
     return live;
   }
 
@@ -221,11 +227,13 @@ class CCLRun {
   // "<Class>: <name>(%p, nullptr) is null", QV_STATUS_UNTRANSLATED_PTR, when
   // no bound range holds them.
   template <class T>
-  T* Pointer(T* recorded, size_t len = 1, const char* name = "ptr") {
+  T* Pointer(T* recorded, size_t len = 1, const char* name = "ptr", const char* file = __builtin_FILE(),
+             unsigned long line = __builtin_LINE()) {
     if (Failed()) return nullptr;
     T* live = QVBufMap_Get(m_pkContext, recorded, len);
     if (!live)
-      Fail(QV_STATUS_UNTRANSLATED_PTR, "%s(%p, nullptr) is null", name, static_cast<const void*>(recorded));
+      FailAt(file, line, QV_STATUS_UNTRANSLATED_PTR, "%s(%p, nullptr) is null", name,
+             static_cast<const void*>(recorded));
     return live;
   }
 
@@ -234,9 +242,13 @@ class CCLRun {
   // there is nothing to wait for. An event without an entry fails with
   // "<Class>: event is null", QV_STATUS_NO_LIVE_OBJECT: the work it stands
   // for did not run.
-  CCLLiveList<cl_event> LiveList(const cl_event* recorded, size_t count);
+  CCLLiveList<cl_event> LiveList(const cl_event* recorded, size_t count, const char* file = __builtin_FILE(),
+                                 unsigned long line = __builtin_LINE());
   template <class V>
-  CCLLiveList<cl_event> LiveList(const V& recorded) { return LiveList(recorded.data(), recorded.size()); }
+  CCLLiveList<cl_event> LiveList(const V& recorded, const char* file = __builtin_FILE(),
+                                 unsigned long line = __builtin_LINE()) {
+    return LiveList(recorded.data(), recorded.size(), file, line);
+  }
 
   // The live devices of the first `count` entries of a recorded list (entries
   // past its end count as null), in order. Drivers may crash on a NULL entry:
@@ -244,12 +256,14 @@ class CCLRun {
   // (with `indexed`, "<Class>: <name>[<i>] is null"), QV_STATUS_NO_LIVE_OBJECT,
   // and gives an empty list.
   std::vector<cl_device_id> Devices(const std::vector<cl_device_id>& recorded, size_t count,
-                                    const char* name, bool indexed = false);
+                                    const char* name, bool indexed = false, const char* file = __builtin_FILE(),
+                                    unsigned long line = __builtin_LINE());
 
   // False after logging "<Class>: <call> is fail(%d)", QV_STATUS_CL_CALL_FAILED,
   // for a non-zero code. `words` replaces "is fail" for the classes that say
   // "is failed".
-  bool Check(cl_int err, const char* call, const char* words = "is fail");
+  bool Check(cl_int err, const char* call, const char* words = "is fail", const char* file = __builtin_FILE(),
+             unsigned long line = __builtin_LINE());
 
   // Publishes a created object (or event) under its recorded value; nothing
   // for a recorded 0 or after a failure.
@@ -275,18 +289,27 @@ class CCLRun {
   // uses, and releases the live event when the command recorded none.
   void Profile(CJob* job, cl_event recorded, cl_event live) const;
 
-  // Fails with a message of the class's own ("<Class>: " + text).
+  // Fails with a message of the class's own ("<Class>: " + text), at the
+  // place the CCLRun was made; FailAt names the place.
   void Fail(int status, const char* fmt, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 3, 4)))
 #endif
       ;
+  void FailAt(const char* file, unsigned long line, int status, const char* fmt, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 5, 6)))
+#endif
+      ;
 
  private:
   void PublishLive(long recorded, void* live, int type, int kind);
+  void FailV(const char* file, unsigned long line, int status, const char* fmt, va_list args);
 
   const char* m_szClass;
   CContextLocal* m_pkContext;
+  const char* m_szFile;
+  unsigned long m_ulLine;
   int m_iStatus = QV_STATUS_OK;
 };
 

@@ -42,10 +42,15 @@ using namespace QV;
 namespace {
 
 // Whether the arguments fit the command: a launch's work dimension is 1 to 3.
+// kFitsArgument names the argument Fits checks.
 template <class C, class... A>
 bool Fits(A...) {
   return true;
 }
+template <class C>
+constexpr const char* kFitsArgument = "";
+template <>
+constexpr const char* kFitsArgument<CCLEnqueueNDRangeKernel> = "work_dim";
 template <>
 bool Fits<CCLEnqueueNDRangeKernel>(cl_command_queue, cl_kernel, cl_uint work_dim, const size_t*,
                                    const size_t*, const size_t*, cl_uint, const cl_event*, cl_event) {
@@ -63,7 +68,7 @@ int AttachCL(const char* function, QVProgram* object, A... args) {
     CProgram* program = Identify<CProgram>(object);
     if (!program) return QV_STATUS_INVALID_ARGUMENT;
     if (!Fits<C>(args...)) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
+      QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s: invalid parameter %s", function, kFitsArgument<C>);
       return QV_STATUS_INVALID_ARGUMENT;
     }
     CPointer<C> command(new C);

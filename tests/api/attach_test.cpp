@@ -158,6 +158,8 @@ TEST(AttachBounds, UnfitDimensionsAndUncopyableSizesGive17) {
     std::function<int(QVProgram*)> call;
   };
   const char* kInvalid = "invalid parameter";
+  // No fixed text goes with the attach API's check: its line names the function and the argument.
+  const char* kAttachInvalid = "QVProgram_AttachCLEnqueueNDRangeKernel: invalid parameter work_dim";
   const Case cases[] = {
       {"recording, work_dim 4", kInvalid,
        [&](QVProgram* p) {
@@ -168,17 +170,17 @@ TEST(AttachBounds, UnfitDimensionsAndUncopyableSizesGive17) {
          return Vorn_AttachclEnqueueNDRangeKernel(p, queue, kernel, 1u << 30, sizes, sizes, sizes, 0, nullptr,
                                                   nullptr);
        }},
-      {"attach API, work_dim 0", kInvalid,
+      {"attach API, work_dim 0", kAttachInvalid,
        [&](QVProgram* p) {
          return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 0, sizes, sizes, sizes, 0, nullptr,
                                                        nullptr);
        }},
-      {"attach API, work_dim 4", kInvalid,
+      {"attach API, work_dim 4", kAttachInvalid,
        [&](QVProgram* p) {
          return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 4, sizes, sizes, sizes, 0, nullptr,
                                                        nullptr);
        }},
-      {"attach API, work_dim 1<<30", kInvalid,
+      {"attach API, work_dim 1<<30", kAttachInvalid,
        [&](QVProgram* p) {
          return QVProgram_AttachCLEnqueueNDRangeKernel(p, queue, kernel, 1u << 30, sizes, sizes, sizes, 0,
                                                        nullptr, nullptr);
