@@ -5,6 +5,7 @@
 #include "CBoundary.h"
 #include "Config.h"
 #include "Log.h"
+#include "UnrecordedCall.h"
 #include "vorn/QVCore.h"
 
 namespace QV {
@@ -20,6 +21,35 @@ pthread_once_t gs_once = PTHREAD_ONCE_INIT;
 
 void CreateKey() { pthread_key_create(&gs_key, DeleteThreadContext); }
 }  // namespace
+
+namespace {
+// One past the last occupied slot: every AttachCommand raises it.
+int OccupiedEnd(const CProgram* program) {
+  for (int i = program->GetCommandCount(); i > 0; --i)
+    if (program->GetCommand(i - 1)) return i;
+  return 0;
+}
+}  // namespace
+
+void CProgramStack::Push(CProgram* program) {
+  m_kPrograms.push_back(CEntry{CPointer<CProgram>(program), OccupiedEnd(program), false});
+}
+
+void CProgramStack::Pop() {
+  if (m_kPrograms.empty()) return;
+  CEntry& top = m_kPrograms.back();
+  const bool gained = top.m_bAboveGained || OccupiedEnd(top.m_kProgram.Get()) > top.m_iEndAtPush;
+  if (!gained)
+    QV_LOG(QV_LEVEL_ERROR2, nullptr,
+           "no OpenCL call was recorded into program(%p) while it was pushed: Vorn may be linked after "
+           "the platform's OpenCL library",
+           static_cast<void*>(top.m_kProgram.Get()));
+  CPointer<CProgram> popped = std::move(top.m_kProgram);
+  m_kPrograms.pop_back();
+  if (gained && !m_kPrograms.empty()) m_kPrograms.back().m_bAboveGained = true;
+  // One that holds an unrecorded call says so.
+  if (popped) LogFirstUnrecordedCall(popped);
+}
 
 CContextTls* CContextTls::Create() noexcept {
   pthread_once(&gs_once, CreateKey);

@@ -7,22 +7,26 @@
 #include "Object.h"
 #include "Program.h"
 #include "TlsModel.h"
-#include "UnrecordedCall.h"
 
 namespace QV {
 
 class CProgramStack {
  public:
-  void Push(CProgram* program) { m_kPrograms.emplace_back(program); }
-  // Removes the top program; one that holds an unrecorded call says so.
-  void Pop() {
-    if (m_kPrograms.empty()) return;
-    CPointer<CProgram> popped = std::move(m_kPrograms.back());
-    m_kPrograms.pop_back();
-    if (popped) LogFirstUnrecordedCall(popped);
-  }
+  void Push(CProgram* program);
+  // Pops the top program. One that gained no command while it was pushed,
+  // neither itself nor through a program pushed above it, logs a level 2
+  // line: no call reached the recording. One that holds an unrecorded
+  // call says so.
+  void Pop();
   CProgram* GetTop() const {
-    return (m_kPrograms.empty() || !m_bStackEnabled) ? nullptr : m_kPrograms.back().Get();
+    return (m_kPrograms.empty() || !m_bStackEnabled) ? nullptr : m_kPrograms.back().m_kProgram.Get();
+  }
+  // The top-most pushed program for which pred(program) holds, or null.
+  template <class F>
+  CProgram* Find(F&& pred) const {
+    for (auto it = m_kPrograms.rbegin(); it != m_kPrograms.rend(); ++it)
+      if (pred(it->m_kProgram.Get())) return it->m_kProgram.Get();
+    return nullptr;
   }
   void Disable() { m_bStackEnabled = false; }
   void Enable() { m_bStackEnabled = true; }
@@ -31,7 +35,12 @@ class CProgramStack {
   void Clear() { m_kPrograms.clear(); }
 
  private:
-  std::deque<CPointer<CProgram>> m_kPrograms;
+  struct CEntry {
+    CPointer<CProgram> m_kProgram;  // first: GetTop reads it at offset 0
+    int m_iEndAtPush;               // the program's occupied slots when pushed
+    bool m_bAboveGained;            // a program pushed above it gained a command
+  };
+  std::deque<CEntry> m_kPrograms;
   bool m_bStackEnabled = true;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ContextLocal.h"
+#include "ContextTls.h"
 #include "Log.h"
 #include "Program.h"
 #include "Stream.h"
@@ -56,6 +57,24 @@ int SaveTreeNodes(Vorn_Handle_s* handle, Save save) {
   QV::CStream stream;
   const bool complete = FillStream(stream, objects);
   return save(stream, complete);
+}
+
+// Logs a level 2 line when a program of the stream's trees is still pushed
+// on the calling thread: what it records from now on is not in the save.
+void WarnIfPushed(const char* function, const QV::CStream& stream) {
+  const QV::CProgramStack& stack = QV::CContextTls::GetInstance()->m_kProgramStack;
+  CProgram* pushed = stack.Find([&stream](const CProgram* program) {
+    for (int i = 0; i < stream.GetObjectCount(); ++i) {
+      QV::CObject* object = stream.GetObjectAt(i);
+      const CProgram* root = object ? object->As<CProgram>() : nullptr;
+      if (root && (root == program || root->Contains(program))) return true;
+    }
+    return false;
+  });
+  if (pushed)
+    QV_LOG(QV_LEVEL_ERROR2, nullptr,
+           "%s: program(%p) is saved while still pushed on the calling thread: pop it once its calls are recorded",
+           function, static_cast<void*>(pushed));
 }
 
 // Appends the stream's top-level objects as tree nodes with one reference
@@ -193,6 +212,7 @@ VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
     if (int status = VornCheckHandle(handle)) return status;
     if (!path) return VornInvalidParameter();
     return SaveTreeNodes(handle, [path](QV::CStream& stream, bool) {
+      WarnIfPushed("Vorn_SaveToFile", stream);
       return stream.Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
     });
   });
@@ -215,6 +235,7 @@ VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
     if (!data || size == 0) return VornInvalidParameter();
     if (size < 0) return QV::VornInvalidArgument("Vorn_SaveToBuffer", "size");
     return SaveTreeNodes(handle, [data, size](QV::CStream& stream, bool) {
+      WarnIfPushed("Vorn_SaveToBuffer", stream);
       return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
     });
   });
