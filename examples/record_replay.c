@@ -1,13 +1,17 @@
 /* Record once, replay many times.
  *
- * The application below drives a small OpenCL kernel (out = 2 * in + 1) while
- * Vorn records: set-up calls into an initialisation program, the per-frame
- * calls into an execution program whose input and output are tensors, the
- * releases into an end program. The programs are saved to a file, loaded into
- * a new handle, set up once, run again and again on fresh host buffers and
- * torn down, without the application's OpenCL code.
+ * The application below drives a small OpenCL kernel (out = a * in + b, with
+ * the constants a = 2 and b = 1 uploaded at set-up) while Vorn records:
+ * set-up calls into an initialisation program, the per-frame calls into an
+ * execution program whose input and output are tensors, the releases into an
+ * end program. The constants are attached as static data before the call
+ * that uploads them, so the file carries their bytes. The programs are saved
+ * to a file, loaded into a new handle, set up once, run again and again on
+ * fresh host buffers and torn down, without the application's OpenCL code.
  *
- *   record_replay [file]        (default: record_replay.vorn)
+ *   record_replay [file]           record into file, then replay it
+ *                                  (default: record_replay.vorn)
+ *   record_replay --replay file    replay a saved file only
  */
 #include <CL/cl.h>
 #include <stdio.h>
@@ -19,10 +23,13 @@
 #define N 1024
 
 static const char* kSource =
-    "__kernel void affine(__global const float* in, __global float* out) {\n"
+    "__kernel void affine(__global const float* in, __constant float* ab, __global float* out) {\n"
     "  size_t i = get_global_id(0);\n"
-    "  out[i] = 2.0f * in[i] + 1.0f;\n"
+    "  out[i] = ab[0] * in[i] + ab[1];\n"
     "}\n";
+
+/* Constant data of the application, uploaded once at set-up. */
+static float kCoefficients[2] = {2.0f, 1.0f};
 
 #define CHECK(what, expr)                                           \
   do {                                                              \
@@ -52,13 +59,21 @@ static void RecordApplication(QVProgram* init, QVProgram* exec, QVProgram* end, 
   CHECK("clCreateBuffer", err);
   cl_mem bufOut = clCreateBuffer(context, CL_MEM_WRITE_ONLY, size, NULL, &err);
   CHECK("clCreateBuffer", err);
+  /* The call below reads the constants from the application's memory, which
+   * a replay does not have: their bytes go into the program first, as static
+   * data, and the replay reads them from there. */
+  CHECK("static data", Vorn_TreeNodeAttachStaticData(init, kCoefficients, sizeof kCoefficients));
+  cl_mem bufAB = clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof kCoefficients,
+                                kCoefficients, &err);
+  CHECK("clCreateBuffer", err);
   cl_program program = clCreateProgramWithSource(context, 1, &kSource, NULL, &err);
   CHECK("clCreateProgramWithSource", err);
   CHECK("clBuildProgram", clBuildProgram(program, 1, &device, "", NULL, NULL));
   cl_kernel kernel = clCreateKernel(program, "affine", &err);
   CHECK("clCreateKernel", err);
   CHECK("clSetKernelArg", clSetKernelArg(kernel, 0, sizeof bufIn, &bufIn));
-  CHECK("clSetKernelArg", clSetKernelArg(kernel, 1, sizeof bufOut, &bufOut));
+  CHECK("clSetKernelArg", clSetKernelArg(kernel, 1, sizeof bufAB, &bufAB));
+  CHECK("clSetKernelArg", clSetKernelArg(kernel, 2, sizeof bufOut, &bufOut));
   CHECK("pop init", Vorn_TreeNodePopStack());
 
   /* One frame: the input and output host buffers are the tensors. */
@@ -78,14 +93,15 @@ static void RecordApplication(QVProgram* init, QVProgram* exec, QVProgram* end, 
   clReleaseKernel(kernel);
   clReleaseProgram(program);
   clReleaseMemObject(bufIn);
+  clReleaseMemObject(bufAB);
   clReleaseMemObject(bufOut);
   clReleaseCommandQueue(queue);
   clReleaseContext(context);
   CHECK("pop end", Vorn_TreeNodePopStack());
 }
 
-int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : "record_replay.vorn";
+/* Records the application and saves the programs to path. */
+static void Record(const char* path) {
   static float in[N], out[N];
 
   /* Record: one root program with an initialisation and an execution part. */
@@ -109,8 +125,13 @@ int main(int argc, char** argv) {
   CHECK("Vorn_SaveToFile", Vorn_SaveToFile(handle, path));
   CHECK("Vorn_ReleaseHandle", Vorn_ReleaseHandle(handle));
   printf("saved %s\n", path);
+}
 
-  /* Replay: load, set up once, run the execution stage on new buffers, tear down. */
+/* Replay: load, set up once, run the execution stage on new buffers, tear
+ * down. Nothing of the recording run is needed: this runs in a fresh process
+ * as well. */
+static int Replay(const char* path) {
+  Vorn_Handle_s* handle = NULL;
   CHECK("Vorn_CreateHandle", Vorn_CreateHandle(&handle));
   CHECK("Vorn_LoadByFile", Vorn_LoadByFile(handle, path));
   QVObject* node = NULL;
@@ -141,4 +162,11 @@ int main(int argc, char** argv) {
   }
   printf("all replayed frames match\n");
   return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 2 && strcmp(argv[1], "--replay") == 0) return Replay(argv[2]);
+  const char* path = argc > 1 ? argv[1] : "record_replay.vorn";
+  Record(path);
+  return Replay(path);
 }
