@@ -2,9 +2,10 @@ cmake_minimum_required(VERSION 3.20)
 # Builds and runs the consumer project against Vorn.
 #   cmake -DMODE=install|subdir -DVORN_BUILD_DIR=... -DVORN_SOURCE_DIR=...
 #         -DWORK_DIR=... -DCONSUMER_DIR=... -DC_COMPILER=... -DCXX_COMPILER=...
-#         -P consumer_test.cmake
+#         [-DEXAMPLES=ON -DBINDIR=bin] -P consumer_test.cmake
 # install: installs the built Vorn to a fresh prefix under WORK_DIR, builds the
-# consumer with find_package, and once more with pkg-config alone.
+# consumer with find_package, and once more with pkg-config alone; with
+# EXAMPLES, the installed vorn_dump prints the file the consumer saved.
 # subdir: builds the consumer with Vorn's source tree as a subdirectory; Vorn's
 # tests are then not built.
 function(run)
@@ -23,7 +24,14 @@ if(MODE STREQUAL "install")
   run(${CMAKE_COMMAND} --install ${VORN_BUILD_DIR} --prefix ${prefix})
   run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} ${compilers} -DCMAKE_PREFIX_PATH=${prefix})
   run(${CMAKE_COMMAND} --build ${build})
-  run(${build}/consumer)
+  run(${build}/consumer ${WORK_DIR}/consumer.vorn)
+  if(EXAMPLES)
+    execute_process(COMMAND ${prefix}/${BINDIR}/vorn_dump ${WORK_DIR}/consumer.vorn
+      OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT dump MATCHES "^{\n\"Object  \" : \"[^\n]*\",\n\"RTTI    \" : \"CProgram\",\n.*}\n$")
+      message(FATAL_ERROR "the installed vorn_dump printed (${rc}):\n${dump}")
+    endif()
+  endif()
 
   # pkg-config, with the library found through the run-time search path.
   file(GLOB_RECURSE pc ${prefix}/*/vorn.pc)

@@ -1,5 +1,5 @@
-/* Builds a handle with one program, sizes its saved form and queries the
- * platforms through the exported OpenCL API. */
+/* Builds a handle with one program, sizes its saved form (and saves it to
+ * the file given) and queries the platforms through the exported OpenCL API. */
 #include <stdio.h>
 
 #include <CL/cl.h>
@@ -16,7 +16,7 @@ static int check(int status, const char* what) {
   return status != 0;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
   Vorn_Handle_s* handle = NULL;
   QVProgram* program = NULL;
   int count = 0, size = 0;
@@ -26,6 +26,7 @@ int main(void) {
   if (check(Vorn_InsertTreeNode(handle, program), "Vorn_InsertTreeNode")) return 1;
   if (check(Vorn_GetTreeNodeCount(handle, &count), "Vorn_GetTreeNodeCount")) return 1;
   if (check(Vorn_GetBufferSize(handle, &size), "Vorn_GetBufferSize")) return 1;
+  if (argc > 1 && check(Vorn_SaveToFile(handle, argv[1]), "Vorn_SaveToFile")) return 1;
   if (count != 1 || size <= 0) {
     fprintf(stderr, "count %d, size %d\n", count, size);
     return 1;
