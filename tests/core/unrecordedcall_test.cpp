@@ -11,6 +11,7 @@
 
 #include "Bool.h"
 #include "ContextTls.h"
+#include "DummyCommand.h"
 #include "JsonLog.h"
 #include "Program.h"
 #include "Stream.h"
@@ -141,6 +142,8 @@ TEST(UnrecordedCall, PopNamesTheFirstUnrecordedCallOnce) {
   CPointer<CProgram> clean(new CProgram);
   ASSERT_EQ(0, QVProgramStack_Push(recorded.program));
   ASSERT_EQ(0, QVProgramStack_Push(clean));
+  // A command recorded while pushed: the pops log nothing but the marker.
+  clean->AttachCommand(new CDummyCommand);
   EXPECT_TRUE(Errors([] { QVProgramStack_Pop(); }).empty());
   EXPECT_EQ(std::vector<std::string>{"'clCreateSubBuffer' was not recorded: a replay of this program stops there."},
             Errors([] { QVProgramStack_Pop(); }));
