@@ -56,31 +56,42 @@ int BoundEntries() {
 
 namespace {
 
-// True when the scenario that the process was started for ran to a result.
-bool ScenarioRan(const std::string& scenario) {
+enum class EOutcome { RAN, SKIPPED, ABSENT };
+
+// What became of the scenario that the process was started for.
+EOutcome ScenarioOutcome(const std::string& scenario) {
   const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
   for (int s = 0; s < unit.total_test_suite_count(); ++s) {
     const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
     if (std::string(suite.name()) != "Scenario") continue;
     for (int t = 0; t < suite.total_test_count(); ++t) {
       const ::testing::TestInfo& info = *suite.GetTestInfo(t);
-      if (info.should_run() && scenario == info.name() && !info.result()->Skipped()) return true;
+      if (!info.should_run() || scenario != info.name()) continue;
+      return info.result()->Skipped() ? EOutcome::SKIPPED : EOutcome::RAN;
     }
   }
-  return false;
+  return EOutcome::ABSENT;
 }
 
 }  // namespace
 
 // A process started for a scenario fails when no test of that name ran: a
-// misspelt name in the test list must not pass.
+// misspelt name in the test list must not pass. A scenario that skipped
+// itself (a driver without the feature it needs) exits with
+// VORN_SCENARIO_SKIPPED, which ctest reports as skipped.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int result = RUN_ALL_TESTS();
   const char* scenario = std::getenv("VORN_SCENARIO");
-  if (result == 0 && scenario && !ScenarioRan(scenario)) {
-    std::fprintf(stderr, "no scenario named '%s' ran\n", scenario);
-    return 1;
+  if (result != 0 || !scenario) return result;
+  switch (ScenarioOutcome(scenario)) {
+    case EOutcome::RAN:
+      return 0;
+    case EOutcome::SKIPPED:
+      return VORN_SCENARIO_SKIPPED;
+    case EOutcome::ABSENT:
+      break;
   }
-  return result;
+  std::fprintf(stderr, "no scenario named '%s' ran\n", scenario);
+  return 1;
 }
