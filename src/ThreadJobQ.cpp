@@ -102,6 +102,13 @@ CThreadJobQ::~CThreadJobQ() {
   pthread_mutex_destroy(&m_kMutex);
 }
 
+bool CThreadJobQ::ShuttingDown(CThreadJobQ* queue) {
+  pthread_mutex_lock(&queue->m_kMutex);
+  const bool exit = queue->m_bExit;
+  pthread_mutex_unlock(&queue->m_kMutex);
+  return exit;
+}
+
 int CThreadJobQ::EnqueueJob(CJob* job) {
   CPointer<CJob> held(job);  // a job that is not queued goes with this reference
   if (!job) return EINVAL;

@@ -42,6 +42,9 @@ class CThreadJobQ {
   using StartFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   // Starts the worker with `start`; the library's instance uses pthread_create.
   explicit CThreadJobQ(StartFunction start = &pthread_create);
+  // True once the destructor has begun the shut-down: lets a test release a
+  // job in hand only then.
+  static bool ShuttingDown(CThreadJobQ* queue);
 
  private:
   static void* WorkerMain(void* self);

@@ -37,6 +37,7 @@ class CTestJobQ : public CThreadJobQ {
  public:
   CTestJobQ() = default;
   explicit CTestJobQ(StartFunction start) : CThreadJobQ(start) {}
+  using CThreadJobQ::ShuttingDown;
 };
 
 // A one-shot event.
@@ -112,6 +113,16 @@ void Drain(CThreadJobQ& queue) {
   done.Wait();
 }
 
+// Polls `condition` for at most ten seconds; true once it holds.
+template <class F>
+bool WaitFor(F condition) {
+  for (int i = 0; i < 10000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
 int FailingStart(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 
 std::string DataJobLine(const char* name, const char* time) {
@@ -140,18 +151,19 @@ TEST(JobQueueTest, ShutDownFinishesTheJobInHandAndReleasesTheRest) {
   CJournal journal;
   CEvent gate, started;
   auto* queue = new CTestJobQ;
-  // The first job is in hand, held there until the queue is being destroyed.
+  // The first job is in hand, held there until the shut-down has begun.
   ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, 0, &gate, nullptr, &started)), 0);
   started.Wait();
   for (int i = 1; i < 10; ++i) ASSERT_EQ(queue->EnqueueJob(new CNoteJob(&journal, i)), 0);
+  CThreadJobQ* base = queue;  // alive until the worker has stopped, which needs the gate
   std::thread destroyer([queue] { delete queue; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool stopping = WaitFor([base] { return CTestJobQ::ShuttingDown(base); });
   gate.Set();
   destroyer.join();
-  std::vector<int> handled = journal.Handled();
-  // Job 0 was in hand: it is finished; whatever else was handled came in order.
-  ASSERT_GE(handled.size(), 1u);
-  for (size_t i = 0; i < handled.size(); ++i) EXPECT_EQ(handled[i], static_cast<int>(i));
+  ASSERT_TRUE(stopping) << "the destructor did not begin the shut-down";
+  // Shut down while job 0 was in hand: it is finished, and no other job is
+  // handled; all ten are released.
+  EXPECT_EQ(journal.Handled(), std::vector<int>{0});
   EXPECT_EQ(journal.m_iDeleted, 10);
 }
 
