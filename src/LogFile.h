@@ -1,6 +1,6 @@
 // Text accumulator: formatted fragments kept in order and written to a file at once.
-#ifndef VORN_TEXTLOG_H
-#define VORN_TEXTLOG_H
+#ifndef VORN_LOGFILE_H
+#define VORN_LOGFILE_H
 
 #include <cstdarg>
 #include <string>

@@ -1,6 +1,6 @@
 // Trace sections through the platform's "libandroid.so", opened at load time.
-#ifndef VORN_SYSTRACE_H
-#define VORN_SYSTRACE_H
+#ifndef VORN_TRACESECTIONS_H
+#define VORN_TRACESECTIONS_H
 
 #include "vorn/QVCore.h"
 

@@ -1,6 +1,6 @@
 // Device queries for the driver compatibility check.
-#ifndef VORN_CL_CLUTILS_H
-#define VORN_CL_CLUTILS_H
+#ifndef VORN_CL_CLDEVICEQUERIES_H
+#define VORN_CL_CLDEVICEQUERIES_H
 
 #include <CL/cl.h>
 

@@ -1,7 +1,7 @@
 // Kernel trace hooks: systrace marker lines for kernel creation and enqueue,
 // and a flush that waits for the queue to finish.
-#ifndef VORN_CL_LUMTRACE_H
-#define VORN_CL_LUMTRACE_H
+#ifndef VORN_CL_KERNELTRACEHOOKS_H
+#define VORN_CL_KERNELTRACEHOOKS_H
 
 #include <CL/cl.h>
 
