@@ -16,11 +16,6 @@ void CConfig::ClearProfileLog() {
   m_kProfileLog.Clear();
 }
 
-bool CConfig::SaveProfileLog(const char* path) {
-  std::lock_guard<std::mutex> lock(m_kProfileMutex);
-  return m_kProfileLog.Save(path);
-}
-
 bool CConfig::SaveAndClearProfileLog(const char* path) {
   CLog taken;
   {

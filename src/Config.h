@@ -30,7 +30,6 @@ class CConfig {
   // The profile log is shared with the job queue's worker thread.
   void AppendProfileLine(const std::string& line);
   void ClearProfileLog();
-  bool SaveProfileLog(const char* path);
   // Takes the lines collected so far (leaving the log empty) and writes them
   // to `path`, so no line appended meanwhile is lost or saved twice.
   bool SaveAndClearProfileLog(const char* path);
