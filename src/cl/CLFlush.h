@@ -3,7 +3,7 @@
 #ifndef VORN_CL_CLFLUSH_H
 #define VORN_CL_CLFLUSH_H
 
-#include "cl/CLFinish.h"
+#include "cl/CLQueueCall.h"
 
 namespace QV {
 

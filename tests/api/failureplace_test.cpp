@@ -43,7 +43,7 @@ TEST(FailurePlace, ReplayFailuresNameTheCommandsOwnSource) {
          return Vorn_AttachclCreateBuffer(p, Fake<cl_context>(0x10), CL_MEM_READ_WRITE, 16, nullptr,
                                           Fake<cl_mem>(0x20));
        }},
-      {"queue of a finish", QV_STATUS_NO_LIVE_OBJECT, "CCLFinish: commandQueue is null", "CLFinish.h:",
+      {"queue of a finish", QV_STATUS_NO_LIVE_OBJECT, "CCLFinish: commandQueue is null", "CLQueueCall.h:",
        [](QVProgram* p) { return Vorn_AttachclFinish(p, Fake<cl_command_queue>(0x30)); }},
       {"kernel of an argument", QV_STATUS_NO_LIVE_OBJECT, "CCLSetKernelArg: kernel is null", "CLSetKernelArg.cpp:",
        [&host](QVProgram* p) {
