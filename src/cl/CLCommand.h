@@ -44,6 +44,7 @@
 #include "JsonLog.h"
 #include "Log.h"
 #include "Object.h"
+#include "ObjectT.h"
 #include "Payload.h"
 #include "Stream.h"
 
@@ -69,41 +70,17 @@ class CCLCommand : public CCommand {
 };
 
 // The operations every command class implements the same way, from its
-// Fields, LogFields and ms_kRTTI.
+// Fields, LogFields and ms_kRTTI (CObjectT), and its memory by its size.
 template <class D>
-class CCLCommandT : public CCLCommand {
+class CCLCommandT : public CObjectT<D, CCLCommand> {
  public:
   CCLCommandT() = default;
-  CCLCommandT(const CCLCommandT& other) : CCLCommand(other) {}
+  CCLCommandT(const CCLCommandT& other) : CObjectT<D, CCLCommand>(other) {}
 
-  const CRTTI* GetRTTI() const override { return &D::ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new D(static_cast<const D&>(*this)); }
-
-  void Load(CStream& stream, CMemberLink* link) override {
-    QV_TRACE("Load", "Load");
-    CCLCommand::Load(stream, link);
-    PayloadLoad(static_cast<D&>(*this), stream, link);
-  }
-  void Save(CStream& stream) override {
-    QV_TRACE("Save", "Save");
-    CCLCommand::Save(stream);
-    PayloadSave(static_cast<const D&>(*this), stream);
-  }
-  int GetDiskUsed() const override {
-    return PayloadDiskUsed(static_cast<const D&>(*this), CCLCommand::GetDiskUsed());
-  }
   // The base's value plus the class's own fields (containers by their own size).
   int GetMemoryUsed() const override {
     return CCLCommand::GetMemoryUsed() + static_cast<int>(sizeof(D) - sizeof(CCLCommandT));
   }
-  void Log(CJsonLog& log) const override {
-    CCLCommand::Log(log);
-    log.Log("DiskUsed", "%d", GetDiskUsed());
-    static_cast<const D*>(this)->LogFields(log);
-  }
-
-  static void RegisterFactory() { RegisterClass(D::ms_kRTTI.GetName(), &CCLCommandT::Factory); }
-  static CObject* Factory(CStream& stream) { return CStream::Create<D>(stream, "Factory"); }
 };
 
 // Reads the whole content of a live buffer into a data command with a
