@@ -5,6 +5,7 @@
 //   - `template <class Self, class A> static void Fields(Self&, A&)`, its
 //     payload after Base's (Payload.h);
 //   - `void LogFields(CJsonLog&) const`, its JSON keys after "DiskUsed";
+//     without one, the keys are its fields' names (PayloadLog);
 //   - `static constexpr const char* kTraceTag`, where its factory, Load and
 //     Save trace under one tag; without one they trace under "Factory",
 //     "Load" and "Save".
@@ -47,6 +48,9 @@ class CObjectT : public Base {
     log.Log("DiskUsed", "%d", GetDiskUsed());
     static_cast<const D*>(this)->LogFields(log);
   }
+  // The keys of a class that states none: its fields' names.
+  void LogFields(CJsonLog& log) const { PayloadLog(static_cast<const D&>(*this), log); }
+
   static void RegisterFactory() { CObject::RegisterClass(D::ms_kRTTI.GetName(), &CObjectT::Factory); }
   static CObject* Factory(CStream& stream) {
     return CStream::Create<D>(stream, D::kTraceTag ? D::kTraceTag : "Factory");
