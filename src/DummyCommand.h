@@ -3,24 +3,26 @@
 #define VORN_DUMMYCOMMAND_H
 
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
-class CDummyCommand : public CCommand {
+class CDummyCommand : public CObjectT<CDummyCommand, CCommand> {
  public:
   CDummyCommand() = default;
   CDummyCommand(const CDummyCommand& other) = default;
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CDummyCommand(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
-  void Save(CStream& stream) override;
+  // A marker's dump has the object's keys only, no "DiskUsed".
+  void Log(CJsonLog& log) const override { CCommand::Log(log); }
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
+  // Payload: none.
+  template <class Self, class A>
+  static void Fields(Self&, A&) {}
+
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
+  static constexpr const char* kTraceTag = "Other";
 };
 
 }  // namespace QV

@@ -3,44 +3,13 @@
 #include <cstdint>
 
 #include "ContextLocal.h"
-#include "JsonLog.h"
-#include "Payload.h"
-#include "Stream.h"
 
 namespace QV {
 
 const CRTTI CDynamicData::ms_kRTTI("CDynamicData", &CCommand::ms_kRTTI);
 
-void CDynamicData::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CDynamicData::Factory); }
-CObject* CDynamicData::Factory(CStream& stream) {
-  return CStream::Create<CDynamicData>(stream, "Factory");
-}
-
-void CDynamicData::Load(CStream& stream, CMemberLink* link) {
-  QV_TRACE("Load", "Load");
-  CCommand::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
-
-void CDynamicData::Save(CStream& stream) {
-  QV_TRACE("Save", "Save");
-  CCommand::Save(stream);
-  PayloadSave(*this, stream);
-}
-
 int CDynamicData::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 41);
-}
-
-int CDynamicData::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
-
-void CDynamicData::Log(CJsonLog& log) const {
-  CCommand::Log(log);
-  log.Log("DiskUsed", "%d", GetDiskUsed());
-  log.Log("m_id    ", "%d", m_id);
-  log.Log("m_ptr   ", "%p", m_ptr);
-  log.Log("m_fd_ptr", "%p", static_cast<const void*>(m_fd_ptr));
-  log.Log("m_size  ", "%d", static_cast<int32_t>(static_cast<uint32_t>(m_size)));
 }
 
 int CDynamicData::Record(int id, const void* ptr, size_t size, const int* fd_ptr) {

@@ -7,21 +7,16 @@
 #include <cstdint>
 
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
-class CDynamicData : public CCommand {
+class CDynamicData : public CObjectT<CDynamicData, CCommand> {
  public:
   CDynamicData() = default;
   CDynamicData(const CDynamicData& other) = default;
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CDynamicData(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
-  void Log(CJsonLog& log) const override;
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
@@ -43,10 +38,10 @@ class CDynamicData : public CCommand {
   // Payload: id, pointer, descriptor address, size; the binding is not saved.
   template <class Self, class A>
   static void Fields(Self& self, A& a) {
-    a.Value(self.m_id);
-    a.Handle(self.m_ptr);
-    a.Handle(self.m_fd_ptr);
-    a.Size(self.m_size);
+    a.Value(self.m_id, "m_id");
+    a.Handle(self.m_ptr, "m_ptr");
+    a.Handle(self.m_fd_ptr, "m_fd_ptr");
+    a.Size(self.m_size, "m_size");
   }
 
   // The value of the resource-map entry under the recorded descriptor
@@ -55,8 +50,6 @@ class CDynamicData : public CCommand {
   static int EntryDescriptor(const void* value) { return static_cast<int>(reinterpret_cast<intptr_t>(value)); }
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
 
  private:
   int32_t m_id = 0;

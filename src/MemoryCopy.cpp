@@ -37,33 +37,12 @@ std::vector<std::string> ArrayItems(const size_t (&values)[4]) {
 
 }  // namespace
 
-void CMemoryCopy::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CMemoryCopy::Factory); }
-CObject* CMemoryCopy::Factory(CStream& stream) {
-  return CStream::Create<CMemoryCopy>(stream, "Factory");
-}
-
-void CMemoryCopy::Load(CStream& stream, CMemberLink* link) {
-  QV_TRACE("Load", "Load");
-  CCommand::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
-
-void CMemoryCopy::Save(CStream& stream) {
-  QV_TRACE("Save", "Save");
-  CCommand::Save(stream);
-  PayloadSave(*this, stream);
-}
-
 // The fields take as many bytes in memory as on disk.
 int CMemoryCopy::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + PayloadBytes(*this));
 }
 
-int CMemoryCopy::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
-
-void CMemoryCopy::Log(CJsonLog& log) const {
-  CCommand::Log(log);
-  log.Log("DiskUsed", "%d", GetDiskUsed());
+void CMemoryCopy::LogFields(CJsonLog& log) const {
   log.Log("m_pDst      ", "%p", m_pDst);
   log.Log("m_pSrc      ", "%p", m_pSrc);
   log.Log("m_copyLength", "%u", static_cast<unsigned>(m_copyLength));

@@ -6,10 +6,11 @@
 #include <cstddef>
 
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
-class CMemoryCopy : public CCommand {
+class CMemoryCopy : public CObjectT<CMemoryCopy, CCommand> {
  public:
   static constexpr int DIMENSIONS = 4;
   // Most bytes a copy may move per byte of the range that holds pDst (from
@@ -19,13 +20,7 @@ class CMemoryCopy : public CCommand {
   CMemoryCopy() = default;
   CMemoryCopy(const CMemoryCopy& other) = default;
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CMemoryCopy(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
-  void Log(CJsonLog& log) const override;
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
@@ -51,10 +46,10 @@ class CMemoryCopy : public CCommand {
     for (auto& v : self.m_srcStride) a.Size(v);
     for (auto& v : self.m_dimension) a.Size(v);
   }
+  // Its keys: the length as unsigned, the arrays as lists.
+  void LogFields(CJsonLog& log) const;
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
 
  private:
   // Bytes from the base to the end of the furthest run on one side; false on

@@ -20,11 +20,8 @@ const char* ProgramTypeName(QVProgramType type) {
   return "Unknown";
 }
 
-void CProgram::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CProgram::Factory); }
-CObject* CProgram::Factory(CStream& stream) { return CStream::Create<CProgram>(stream, "Tree"); }
-
 CProgram::CProgram(const CProgram& other)
-    : CCommand(other), m_eType(other.m_eType), m_bCondition(other.m_bCondition) {
+    : CObjectT(other), m_eType(other.m_eType), m_bCondition(other.m_bCondition) {
   m_kCommands.resize(other.m_kCommands.size());
   for (size_t i = 0; i < other.m_kCommands.size(); ++i) {
     if (const CCommand* child = other.m_kCommands[i]) {
@@ -195,14 +192,6 @@ int CProgram::GetMemoryUsed() const {
   return DiskSize(total);
 }
 
-int CProgram::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
-
-void CProgram::Load(CStream& stream, CMemberLink* link) {
-  QV_TRACE("Tree", "Load");
-  CCommand::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
-
 void CProgram::Link(CStream& stream, CMemberLink* link) {
   CCommand::Link(stream, link);
   for (size_t i = 0; i < m_kCommands.size(); ++i) {
@@ -221,15 +210,7 @@ bool CProgram::RegisterUniqueObject(CStream& stream) {
   return true;
 }
 
-void CProgram::Save(CStream& stream) {
-  QV_TRACE("Tree", "Save");
-  CCommand::Save(stream);
-  PayloadSave(*this, stream);
-}
-
-void CProgram::Log(CJsonLog& log) const {
-  CCommand::Log(log);
-  log.Log("DiskUsed", "%d", GetDiskUsed());
+void CProgram::LogFields(CJsonLog& log) const {
   log.Log("m_eType", "%s", ProgramTypeName(m_eType));
   std::vector<CObject*> children;
   children.reserve(m_kCommands.size());

@@ -7,29 +7,24 @@
 
 #include "Bool.h"
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
 const char* ProgramTypeName(QVProgramType type);
 
-class CProgram : public CCommand {
+class CProgram : public CObjectT<CProgram, CCommand> {
  public:
   explicit CProgram(QVProgramType mask = QV_PROGRAM_ANY) : m_eType(mask) {}
   CProgram(const CProgram& other);
   ~CProgram() override;
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CProgram(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
   void Link(CStream& stream, CMemberLink* link) override;
   bool RegisterUniqueObject(CStream& stream) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
   CObject* GetObjectByNameRTTI(const char* name, const CRTTI* rtti, bool bDerived) override;
   void GetAllObjectsByNameRTTI(std::vector<CObject*>& out, const char* name, const CRTTI* rtti,
                                bool bDerived) override;
-  void Log(CJsonLog& log) const override;
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
@@ -73,10 +68,12 @@ class CProgram : public CCommand {
     a.Bool(self.m_bCondition);
     a.ObjectRef(self.m_pkCondition);
   }
+  // Its keys: the stage mask by name and the slots as objects; the
+  // condition is not in the dump.
+  void LogFields(CJsonLog& log) const;
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
+  static constexpr const char* kTraceTag = "Tree";
 
  private:
   QVProgramType m_eType;

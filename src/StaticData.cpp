@@ -7,45 +7,15 @@
 #include <stdexcept>
 
 #include "ContextLocal.h"
-#include "JsonLog.h"
-#include "Payload.h"
-#include "Stream.h"
 
 namespace QV {
 
 const CRTTI CStaticData::ms_kRTTI("CStaticData", &CCommand::ms_kRTTI);
 
-void CStaticData::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CStaticData::Factory); }
-CObject* CStaticData::Factory(CStream& stream) {
-  return CStream::Create<CStaticData>(stream, "Factory");
-}
-
-void CStaticData::Load(CStream& stream, CMemberLink* link) {
-  QV_TRACE("Load", "Load");
-  CCommand::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
-
-void CStaticData::Save(CStream& stream) {
-  QV_TRACE("Save", "Save");
-  CCommand::Save(stream);
-  PayloadSave(*this, stream);
-}
-
 int CStaticData::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 16 +
                   static_cast<long long>(sizeof(m_kBuffer) + sizeof(m_uiBufferSize)) +
                   static_cast<long long>(m_uiBufferSize));
-}
-
-int CStaticData::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
-
-void CStaticData::Log(CJsonLog& log) const {
-  CCommand::Log(log);
-  log.Log("DiskUsed", "%d", GetDiskUsed());
-  log.Log("m_ptr    ", "%p", m_ptr);
-  log.Log("m_size   ", "%d", static_cast<int32_t>(static_cast<uint32_t>(m_size)));
-  log.Log("m_kBuffer", "%p", static_cast<const void*>(GetData()));
 }
 
 int CStaticData::Record(const void* ptr, size_t size) {

@@ -6,23 +6,18 @@
 #include <memory>
 
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
-class CStaticData : public CCommand {
+class CStaticData : public CObjectT<CStaticData, CCommand> {
  public:
   CStaticData() = default;
   // A copy carries the name and the recorded range, not the bytes.
   CStaticData(const CStaticData& other)
-      : CCommand(other), m_ptr(other.m_ptr), m_size(other.m_size) {}
+      : CObjectT(other), m_ptr(other.m_ptr), m_size(other.m_size) {}
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CStaticData(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
-  void Log(CJsonLog& log) const override;
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
@@ -39,14 +34,12 @@ class CStaticData : public CCommand {
   // Payload: the recorded range (pointer, size), then the held bytes.
   template <class Self, class A>
   static void Fields(Self& self, A& a) {
-    a.Handle(self.m_ptr);
-    a.Size(self.m_size);
-    a.Block(self.m_kBuffer, self.m_uiBufferSize);
+    a.Handle(self.m_ptr, "m_ptr");
+    a.Size(self.m_size, "m_size");
+    a.Block(self.m_kBuffer, self.m_uiBufferSize, "m_kBuffer");
   }
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
 
  private:
   const void* m_ptr = nullptr;

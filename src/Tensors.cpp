@@ -72,22 +72,14 @@ void CTensorSet::TensorPairs(A& a, Pairs& pairs, bool ascending) {
   }
 }
 
-void CInputTensors::RegisterFactory() { RegisterClass(ms_kRTTI.GetName(), &CInputTensors::Factory); }
-CObject* CInputTensors::Factory(CStream& stream) {
-  return CStream::Create<CInputTensors>(stream, "Tree");
-}
-void COutputTensors::RegisterFactory() {
-  RegisterClass(ms_kRTTI.GetName(), &COutputTensors::Factory);
-}
-CObject* COutputTensors::Factory(CStream& stream) {
-  return CStream::Create<COutputTensors>(stream, "Tree");
-}
-
-void CTensorSet::Load(CStream& stream, CMemberLink* link) {
-  QV_TRACE("Tree", "Load");
-  CCommand::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
+// The sets' payload code stays in this file: the reader, writer and sizer
+// over each list.
+template void CTensorSet::TensorPairs(CPayloadReader&, DataMap&, bool);
+template void CTensorSet::TensorPairs(CPayloadWriter&, const DataMap&, bool);
+template void CTensorSet::TensorPairs(CPayloadSizer&, const DataMap&, bool);
+template void CTensorSet::TensorPairs(CPayloadReader&, CInputTensors::CopyList&, bool);
+template void CTensorSet::TensorPairs(CPayloadWriter&, const CInputTensors::CopyList&, bool);
+template void CTensorSet::TensorPairs(CPayloadSizer&, const CInputTensors::CopyList&, bool);
 
 void CTensorSet::Link(CStream& stream, CMemberLink* link) {
   CCommand::Link(stream, link);
@@ -103,22 +95,12 @@ bool CTensorSet::RegisterUniqueObject(CStream& stream) {
   return true;
 }
 
-void CTensorSet::Save(CStream& stream) {
-  QV_TRACE("Tree", "Save");
-  CCommand::Save(stream);
-  PayloadSave(*this, stream);
-}
-
 int CTensorSet::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CCommand::GetMemoryUsed()) + 48 +
                   PAIR_BYTES * static_cast<long long>(m_kDynamicData.size()));
 }
 
-int CTensorSet::GetDiskUsed() const { return PayloadDiskUsed(*this, CCommand::GetDiskUsed()); }
-
-void CTensorSet::Log(CJsonLog& log) const {
-  CCommand::Log(log);
-  log.Log("DiskUsed", "%d", GetDiskUsed());
+void CTensorSet::LogFields(CJsonLog& log) const {
   std::vector<CObject*> items;
   items.reserve(m_kDynamicData.size());
   for (const auto& entry : m_kDynamicData) items.push_back(entry.second.Get());
@@ -144,11 +126,6 @@ int CTensorSet::AddRecord(int id, const void* ptr, size_t size, const int* fd_pt
   return 0;
 }
 
-void CInputTensors::Load(CStream& stream, CMemberLink* link) {
-  CTensorSet::Load(stream, link);
-  PayloadLoad(*this, stream, link);
-}
-
 void CInputTensors::Link(CStream& stream, CMemberLink* link) {
   CTensorSet::Link(stream, link);
   LinkEach<CStaticData>(stream, link, m_kInputsForBitTrue,
@@ -162,17 +139,10 @@ bool CInputTensors::RegisterUniqueObject(CStream& stream) {
   return true;
 }
 
-void CInputTensors::Save(CStream& stream) {
-  CTensorSet::Save(stream);
-  PayloadSave(*this, stream);
-}
-
 int CInputTensors::GetMemoryUsed() const {
   return DiskSize(static_cast<long long>(CTensorSet::GetMemoryUsed()) + 24 +
                   16 * static_cast<long long>(m_kInputsForBitTrue.size()));
 }
-
-int CInputTensors::GetDiskUsed() const { return PayloadDiskUsed(*this, CTensorSet::GetDiskUsed()); }
 
 int CInputTensors::Run(QVProgramType stage, CContextLocal* context) {
   if (int status = CTensorSet::Run(stage, context)) return status;

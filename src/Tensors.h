@@ -9,11 +9,12 @@
 
 #include "DynamicData.h"
 #include "Object.h"
+#include "ObjectT.h"
 #include "StaticData.h"
 
 namespace QV {
 
-// What both sets share: the id map, its payload and its run.
+// What both sets share: the id map, its payload, its keys and its run.
 class CTensorSet : public CCommand {
  public:
   using DataMap = std::map<int, CPointer<CDynamicData>>;
@@ -22,13 +23,9 @@ class CTensorSet : public CCommand {
   // A copy carries the name only.
   CTensorSet(const CTensorSet& other) : CCommand(other) {}
 
-  void Load(CStream& stream, CMemberLink* link) override;
   void Link(CStream& stream, CMemberLink* link) override;
   bool RegisterUniqueObject(CStream& stream) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
-  void Log(CJsonLog& log) const override;
   using CCommand::Run;
   int Run(QVProgramType stage, CContextLocal* context) override;
 
@@ -42,12 +39,15 @@ class CTensorSet : public CCommand {
   // Payload: the (id, reference) pairs of the map, in id order.
   template <class Self, class A>
   static void Fields(Self& self, A& a) { TensorPairs(a, self.m_kDynamicData, true); }
+  // Keys: the map's data as objects.
+  void LogFields(CJsonLog& log) const;
 
  protected:
   // int32 count, then (int32 id, reference) pairs of 12 bytes each. A load
   // fails with "tensor ids out of order or repeated" unless the ids are
   // unique and, when `ascending`, in ascending order; it leaves each
-  // reference null for Link to resolve.
+  // reference null for Link to resolve. Instantiated in Tensors.cpp for the
+  // reader, writer and sizer.
   template <class A, class Pairs>
   static void TensorPairs(A& a, Pairs& pairs, bool ascending);
 
@@ -57,33 +57,32 @@ class CTensorSet : public CCommand {
   DataMap m_kDynamicData;
 };
 
-class CInputTensors : public CTensorSet {
+class CInputTensors : public CObjectT<CInputTensors, CTensorSet> {
  public:
   using CopyList = std::vector<std::pair<int, CPointer<CStaticData>>>;
 
   CInputTensors() = default;
-  CInputTensors(const CInputTensors& other) : CTensorSet(other) {}
+  CInputTensors(const CInputTensors& other) : CObjectT(other) {}
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CInputTensors(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
   void Link(CStream& stream, CMemberLink* link) override;
   bool RegisterUniqueObject(CStream& stream) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
   int Run(QVProgramType stage, CContextLocal* context) override;
   int AddRecord(int id, const void* ptr, size_t size, const int* fd_ptr) override;
 
   const CopyList& GetInputsForBitTrue() const { return m_kInputsForBitTrue; }
 
-  // Payload after the set's: the (id, copy) pairs, in list order.
+  // Payload: the set's, then the (id, copy) pairs, in list order.
   template <class Self, class A>
-  static void Fields(Self& self, A& a) { TensorPairs(a, self.m_kInputsForBitTrue, false); }
+  static void Fields(Self& self, A& a) {
+    CTensorSet::Fields(self, a);
+    TensorPairs(a, self.m_kInputsForBitTrue, false);
+  }
+  // The set's keys; the copies are not in the dump.
+  using CTensorSet::LogFields;
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
+  static constexpr const char* kTraceTag = "Tree";
 
  protected:
   const char* SetName() const override { return "InputTensors"; }
@@ -92,17 +91,17 @@ class CInputTensors : public CTensorSet {
   CopyList m_kInputsForBitTrue;
 };
 
-class COutputTensors : public CTensorSet {
+class COutputTensors : public CObjectT<COutputTensors, CTensorSet> {
  public:
   COutputTensors() = default;
-  COutputTensors(const COutputTensors& other) : CTensorSet(other) {}
+  COutputTensors(const COutputTensors& other) : CObjectT(other) {}
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new COutputTensors(*this); }
+  // Payload and keys: the set's.
+  using CTensorSet::Fields;
+  using CTensorSet::LogFields;
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
+  static constexpr const char* kTraceTag = "Tree";
 
  protected:
   const char* SetName() const override { return "OutputTensors"; }
