@@ -284,6 +284,28 @@ TEST(Program, SizesAndDump) {
   EXPECT_EQ(expected, log.Text());
 }
 
+TEST(Program, BooleanDumps) {
+  CPointer<CBool> flag(new CBool(true));
+  flag->SetName("flag");
+  CPointer<CUpdateBool> update(new CUpdateBool(flag, false));
+  CJsonLog flagLog, updateLog;
+  flag->DumpLog(flagLog);
+  update->DumpLog(updateLog);
+  char expected[256];
+  // 16 + "CBool" + "flag" + the value byte.
+  std::snprintf(expected, sizeof expected,
+                "{\n\"Object  \" : \"%p\",\n\"RTTI    \" : \"CBool\",\n\"Name    \" : \"flag\",\n"
+                "\"DiskUsed\" : \"26\",\n\"m_bValue\" : \"1\"\n}",
+                static_cast<void*>(flag.Get()));
+  EXPECT_EQ(expected, flagLog.Text());
+  // No key for the target or the value.
+  std::snprintf(expected, sizeof expected,
+                "{\n\"Object  \" : \"%p\",\n\"RTTI    \" : \"CUpdateBool\",\n\"Name    \" : \"none\",\n"
+                "\"DiskUsed\" : \"36\"\n}",
+                static_cast<void*>(update.Get()));
+  EXPECT_EQ(expected, updateLog.Text());
+}
+
 TEST(Program, StageNames) {
   EXPECT_STREQ("QV_PROGRAM_INIT", ProgramTypeName(QV_PROGRAM_INIT));
   EXPECT_STREQ("QV_PROGRAM_EXECUTE", ProgramTypeName(QV_PROGRAM_EXECUTE));
