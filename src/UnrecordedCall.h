@@ -6,22 +6,18 @@
 #include <string>
 
 #include "Object.h"
+#include "ObjectT.h"
 
 namespace QV {
 
-class CUnrecordedCall : public CCommand {
+class CUnrecordedCall : public CObjectT<CUnrecordedCall, CCommand> {
  public:
   CUnrecordedCall() = default;
   explicit CUnrecordedCall(const char* call) : m_szCall(call ? call : "") {}
-  CUnrecordedCall(const CUnrecordedCall& other) : CCommand(other), m_szCall(other.m_szCall) {}
+  CUnrecordedCall(const CUnrecordedCall& other) : CObjectT(other), m_szCall(other.m_szCall) {}
 
-  const CRTTI* GetRTTI() const override { return &ms_kRTTI; }
-  CObject* CopyConstructTo() const override { return new CUnrecordedCall(*this); }
-  void Load(CStream& stream, CMemberLink* link) override;
-  void Save(CStream& stream) override;
   int GetMemoryUsed() const override;
-  int GetDiskUsed() const override;
-  void Log(CJsonLog& log) const override;
+  void LogFields(CJsonLog& log) const;
   using CCommand::Run;
   // Logs the call and answers QV_STATUS_NOT_RECORDABLE.
   int Run(QVProgramType stage, CContextLocal* context) override;
@@ -33,8 +29,7 @@ class CUnrecordedCall : public CCommand {
   static void Fields(Self& self, A& a) { a.String(self.m_szCall); }
 
   static const CRTTI ms_kRTTI;
-  static void RegisterFactory();
-  static CObject* Factory(CStream& stream);
+  static constexpr const char* kTraceTag = "Other";
 
  private:
   std::string m_szCall;
