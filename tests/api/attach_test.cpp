@@ -66,14 +66,14 @@ TEST(AttachStub, EveryStubLogsAndAnswers3WhateverItsArguments) {
   ASSERT_EQ(43u, stubs.size());
   for (const Stub& stub : stubs) {
     CLogCapture log;
-    EXPECT_EQ(3, stub.call()) << stub.name;
+    EXPECT_EQ(QV_STATUS_NOT_RECORDABLE, stub.call()) << stub.name;
     EXPECT_EQ(1, log.Count(stub.name)) << stub.name;
     EXPECT_EQ(1, log.Count("no implementation for recording")) << stub.name;
   }
   QV::CProgram program(QV_PROGRAM_ANY);
-  EXPECT_EQ(3, Vorn_AttachclUnloadCompiler(&program));
-  EXPECT_EQ(3, Vorn_AttachclImportMemoryARM(&program, Fake<cl_context>(8), 0, nullptr, nullptr, 0,
-                                            Fake<cl_mem>(16)));
+  EXPECT_EQ(QV_STATUS_NOT_RECORDABLE, Vorn_AttachclUnloadCompiler(&program));
+  EXPECT_EQ(QV_STATUS_NOT_RECORDABLE,
+            Vorn_AttachclImportMemoryARM(&program, Fake<cl_context>(8), 0, nullptr, nullptr, 0, Fake<cl_mem>(16)));
   EXPECT_EQ(0, program.GetCommandCount());
 }
 
@@ -122,11 +122,11 @@ TEST(AttachRequired, MissingArgumentGives17AndLeavesTheProgramAlone) {
   };
   for (const Case& c : cases) {
     QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
-    ASSERT_EQ(0, QVProgram_AttachDummyCommand(program));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(program));
     std::vector<QV::CPointer<QV::CCommand>> before;
     for (int i = 0; i < program->GetCommandCount(); ++i) before.push_back(program->GetCommand(i));
     CLogCapture log;
-    EXPECT_EQ(17, c.call(program)) << c.what;
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, c.call(program)) << c.what;
     EXPECT_EQ(1, log.Count("invalid parameter")) << c.what;
     EXPECT_EQ(1, log.Errors()) << c.what;
     ASSERT_EQ(static_cast<int>(before.size()), program->GetCommandCount()) << c.what;
@@ -134,7 +134,7 @@ TEST(AttachRequired, MissingArgumentGives17AndLeavesTheProgramAlone) {
   }
   // No program: rejected before anything is read.
   CLogCapture log;
-  EXPECT_EQ(17, Vorn_AttachclFinish(nullptr, queue));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_AttachclFinish(nullptr, queue));
   EXPECT_EQ(1, log.Count("invalid parameter"));
 }
 
@@ -202,7 +202,7 @@ TEST(AttachBounds, UnfitDimensionsAndUncopyableSizesGive17) {
   for (const Case& c : cases) {
     QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
     CLogCapture log;
-    EXPECT_EQ(17, c.call(program)) << c.what;
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, c.call(program)) << c.what;
     EXPECT_EQ(1, log.Count(c.message)) << c.what;
     EXPECT_EQ(1, log.Errors()) << c.what;
     EXPECT_EQ(0, program->GetCommandCount()) << c.what;
@@ -246,9 +246,9 @@ TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
   };
   for (const Case& c : cases) {
     QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
-    ASSERT_EQ(0, QVProgram_AttachDummyCommand(program));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(program));
     QV::CPointer<QV::CCommand> first = program->GetCommand(0);
-    EXPECT_EQ(0, c.call(program)) << c.what;
+    EXPECT_EQ(QV_STATUS_OK, c.call(program)) << c.what;
     std::vector<QV::CCommand*> commands;
     for (int i = 0; i < program->GetCommandCount(); ++i)
       if (QV::CCommand* command = program->GetCommand(i)) commands.push_back(command);
@@ -429,7 +429,7 @@ TEST_F(EntryPoints, LocalMemoryArgumentRecordsAndReplays) {
     ASSERT_EQ(CL_SUCCESS, clSetKernelArg(kernel, 1, bytes, nullptr));
     const size_t global = kCount;
     ASSERT_EQ(CL_SUCCESS, clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, &global, 0, nullptr, nullptr));
-    ASSERT_EQ(0, QVProgram_AttachOutputTensor(program.Get(), 0, recorded.data(), bytes, nullptr));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachOutputTensor(program.Get(), 0, recorded.data(), bytes, nullptr));
     ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, out, CL_TRUE, 0, bytes, recorded.data(), 0, nullptr, nullptr));
     ASSERT_EQ(CL_SUCCESS, clReleaseKernel(kernel));
     ASSERT_EQ(CL_SUCCESS, clReleaseProgram(built));
@@ -444,16 +444,16 @@ TEST_F(EntryPoints, LocalMemoryArgumentRecordsAndReplays) {
   ASSERT_FALSE(body.empty());
 
   Vorn_Handle_s* handle = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
-  ASSERT_EQ(0, Vorn_LoadByBuffer(handle, body.data(), static_cast<int>(body.size())));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_LoadByBuffer(handle, body.data(), static_cast<int>(body.size())));
   QVObject* node = nullptr;
-  ASSERT_EQ(0, Vorn_GetTreeNode(handle, 0, &node));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_GetTreeNode(handle, 0, &node));
   QVProgram* loaded = static_cast<QVProgram*>(node);
   std::vector<cl_int> replayed(kCount, -1);
-  EXPECT_EQ(0, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, replayed.data()));
-  EXPECT_EQ(0, Vorn_Run(handle, QV_PROGRAM_ANY, loaded));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, replayed.data()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(handle, QV_PROGRAM_ANY, loaded));
   EXPECT_EQ(expected, replayed);
-  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
 }
 
 TEST_F(EntryPoints, CallsThatAreNotRecordedSayWhy) {

@@ -37,10 +37,10 @@ class DriverCompatibility : public vorn_test::CPoclFixture {
  protected:
   void SetUp() override {
     CPoclFixture::SetUp();
-    ASSERT_EQ(0, Vorn_CreateHandle(&m_handle));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&m_handle));
     m_program = new CProgram;
     m_program->IncrementReferences();
-    ASSERT_EQ(0, Vorn_InsertTreeNode(m_handle, m_program));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(m_handle, m_program));
     m_kName = DeviceText(CL_DEVICE_NAME);
     m_kVersion = DeviceText(CL_DEVICE_VERSION);
   }
@@ -64,10 +64,10 @@ class DriverCompatibility : public vorn_test::CPoclFixture {
 
 TEST_F(DriverCompatibility, RecordedOnThisDeviceMatches) {
   CPointer<CCLCreateContext> recorded(new CCLCreateContext);
-  ASSERT_EQ(0, recorded->Record(nullptr, 1, &m_device, m_context));
+  ASSERT_EQ(QV_STATUS_OK, recorded->Record(nullptr, 1, &m_device, m_context));
   m_program->AttachCommand(recorded);
   CLogCapture log;
-  EXPECT_EQ(0, Vorn_CheckDriverCompatibility(m_handle, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_CheckDriverCompatibility(m_handle, m_program));
   EXPECT_EQ(1, log.Count("Vorn_CheckDriverCompatibility"));
   EXPECT_EQ(1, log.Count("CCLCreateContext node count(1)"));
   EXPECT_EQ(1, log.Count(Format("The device names: record(%s), current(%s)", m_kName.c_str(), m_kName.c_str())));
@@ -80,7 +80,7 @@ TEST_F(DriverCompatibility, VersionTextsMayDifferOutsideTheDriverNumber) {
   AddContext({{m_kName, m_kVersion + " extra"}});
   AddContext({});  // a context command without devices compares nothing
   CLogCapture log;
-  EXPECT_EQ(0, Vorn_CheckDriverCompatibility(m_handle, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_CheckDriverCompatibility(m_handle, m_program));
   EXPECT_EQ(1, log.Count("CCLCreateContext node count(2)"));
   EXPECT_EQ(1, log.Count("The driver version number: record(), current()"));
 }
@@ -102,7 +102,7 @@ TEST_F(DriverCompatibility, Mismatches) {
     if (second[0].first.empty()) second[0].first = m_kName;
     AddContext(second);
     CLogCapture log;
-    EXPECT_EQ(25, Vorn_CheckDriverCompatibility(m_handle, m_program));
+    EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, Vorn_CheckDriverCompatibility(m_handle, m_program));
     EXPECT_EQ(1, log.Count(Format(c.message.c_str(), m_kName.c_str())));
     EXPECT_EQ(1, log.Errors());
   }
@@ -112,17 +112,18 @@ TEST_F(DriverCompatibility, ChecksAndNoContextCommand) {
   CPointer<CCLCreateContext> notProgram = LoadContext({});
   {
     CLogCapture log;
-    EXPECT_EQ(26, Vorn_CheckDriverCompatibility(m_handle, m_program));
+    EXPECT_EQ(QV_STATUS_NOTHING_FOUND, Vorn_CheckDriverCompatibility(m_handle, m_program));
     EXPECT_EQ(1, log.Count("CCLCreateContext node count(0)"));
     EXPECT_EQ(1, log.Count("CCLCreateContext is not found"));
   }
-  EXPECT_EQ(18, Vorn_CheckDriverCompatibility(nullptr, m_program));
+  EXPECT_EQ(QV_STATUS_NO_HANDLE, Vorn_CheckDriverCompatibility(nullptr, m_program));
   {
     CLogCapture log;
-    EXPECT_EQ(17, Vorn_CheckDriverCompatibility(m_handle, nullptr));
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_CheckDriverCompatibility(m_handle, nullptr));
     EXPECT_EQ(1, log.Count("invalid parameter"));
   }
-  EXPECT_EQ(19, Vorn_CheckDriverCompatibility(m_handle, reinterpret_cast<QVProgram*>(notProgram.Get())));
+  EXPECT_EQ(QV_STATUS_NOT_A_PROGRAM,
+            Vorn_CheckDriverCompatibility(m_handle, reinterpret_cast<QVProgram*>(notProgram.Get())));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::vector<Fields> Commands(QVProgram* program) {
   std::string path = ::testing::TempDir() + "vorn_exports_XXXXXX";
   int fd = mkstemp(&path[0]);
   close(fd);
-  EXPECT_EQ(0, QVProgram_DumpJsonFile(program, path.c_str()));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_DumpJsonFile(program, path.c_str()));
   std::ifstream in(path);
   std::vector<Fields> objects;
   std::string line;
@@ -88,7 +88,7 @@ class Application : public ::testing::Test {
 };
 
 TEST_F(Application, RecordsTheCallsOfAKernelRunWithThePlatformsResults) {
-  ASSERT_EQ(0, QVProgramStack_Push(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(m_pkProgram));
   cl_int err = CL_INVALID_VALUE;
   cl_context context = clCreateContext(nullptr, 1, &m_device, nullptr, nullptr, &err);
   ASSERT_EQ(CL_SUCCESS, err);
@@ -146,7 +146,7 @@ TEST_F(Application, QueriesAndCallbackCallsAreForwardedButNotRecorded) {
   ASSERT_EQ(CL_SUCCESS, err);
   cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &err);
   ASSERT_EQ(CL_SUCCESS, err);
-  ASSERT_EQ(0, QVProgramStack_Push(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(m_pkProgram));
   cl_uint platforms = 0;
   EXPECT_EQ(CL_SUCCESS, clGetPlatformIDs(0, nullptr, &platforms));
   EXPECT_GE(platforms, 1u);
@@ -180,7 +180,7 @@ TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
   ASSERT_EQ(CL_SUCCESS, err);
   cl_mem buffer = clCreateBuffer(context, CL_MEM_READ_WRITE, 64, nullptr, &err);
   ASSERT_EQ(CL_SUCCESS, err);
-  ASSERT_EQ(0, QVProgramStack_Push(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(m_pkProgram));
   cl_event mapped = nullptr;
   void* host = clEnqueueMapBuffer(queue, buffer, CL_TRUE, CL_MAP_WRITE, 16, 32, 0, nullptr, &mapped, &err);
   ASSERT_EQ(CL_SUCCESS, err);
@@ -221,9 +221,9 @@ TEST_F(Application, MapPassesTheEventValueAndAppendsTheMappedPointer) {
 
 TEST(ApplicationStubs, RecordingFunctionsWithoutRecordingAnswer3) {
   QVProgram* program = QVProgram_Create(QV_PROGRAM_ANY);
-  EXPECT_EQ(3, Vorn_AttachclUnloadCompiler(program));
-  EXPECT_EQ(3, Vorn_AttachclEnqueueBarrier(nullptr, nullptr));
-  EXPECT_EQ(3, Vorn_AttachclImportMemoryARM(program, nullptr, 0, nullptr, nullptr, 0, nullptr));
+  EXPECT_EQ(QV_STATUS_NOT_RECORDABLE, Vorn_AttachclUnloadCompiler(program));
+  EXPECT_EQ(QV_STATUS_NOT_RECORDABLE, Vorn_AttachclEnqueueBarrier(nullptr, nullptr));
+  EXPECT_EQ(QV_STATUS_NOT_RECORDABLE, Vorn_AttachclImportMemoryARM(program, nullptr, 0, nullptr, nullptr, 0, nullptr));
   EXPECT_TRUE(Commands(program).empty());
   QVProgram_Release(program);
 }

@@ -179,11 +179,11 @@ TEST_F(Scenario, ReleaseAfterInitFailingHalfWay) {
   const long before = LiveObjects();
   ASSERT_GE(before, 0);
   CHandle h(tree.top.Get());
-  EXPECT_EQ(24, h.Run(QV_PROGRAM_INIT));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, h.Run(QV_PROGRAM_INIT));
   const long held = LiveObjects();
   EXPECT_EQ(before + 4, held);  // context, queue, buffer, program
   // Running it again replaces what the first attempt made.
-  EXPECT_EQ(24, h.Run(QV_PROGRAM_INIT));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, h.Run(QV_PROGRAM_INIT));
   EXPECT_EQ(held, LiveObjects());
   h.Release();
   EXPECT_EQ(before, LiveObjects());
@@ -199,16 +199,16 @@ TEST_F(Scenario, ReleaseAfterFrameFailingTwice) {
   tree.EndRecording();
   const long before = LiveObjects();
   CHandle h(tree.top.Get());
-  ASSERT_EQ(0, h.Run(QV_PROGRAM_INIT));
+  ASSERT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_INIT));
   const long initialised = LiveObjects();
   EXPECT_EQ(before + 5, initialised);
-  EXPECT_EQ(21, h.Run(QV_PROGRAM_EXECUTE));
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, h.Run(QV_PROGRAM_EXECUTE));
   h.Finish();
   EXPECT_EQ(initialised + 1, LiveObjects());
-  EXPECT_EQ(21, h.Run(QV_PROGRAM_EXECUTE));  // the next frame's event replaces it
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, h.Run(QV_PROGRAM_EXECUTE));  // the next frame's event replaces it
   h.Finish();
   EXPECT_EQ(initialised + 1, LiveObjects());
-  EXPECT_EQ(0, h.Run(QV_PROGRAM_END));
+  EXPECT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_END));
   EXPECT_EQ(before + 1, LiveObjects());
   h.Release();
   EXPECT_EQ(before, LiveObjects());
@@ -223,23 +223,23 @@ TEST_F(Scenario, ReleaseWithTheHandleOrTreeNode) {
   const long before = LiveObjects();
   {
     CHandle released(tree.top.Get());
-    ASSERT_EQ(0, released.Run(QV_PROGRAM_INIT));
-    ASSERT_EQ(0, released.Run(QV_PROGRAM_INIT));  // created again: the first ones go
+    ASSERT_EQ(QV_STATUS_OK, released.Run(QV_PROGRAM_INIT));
+    ASSERT_EQ(QV_STATUS_OK, released.Run(QV_PROGRAM_INIT));  // created again: the first ones go
     EXPECT_EQ(before + 5, LiveObjects());
     released.Release();
     EXPECT_EQ(before, LiveObjects());
   }
   {
     CHandle removed(tree.top.Get());
-    ASSERT_EQ(0, removed.Run(QV_PROGRAM_INIT));
+    ASSERT_EQ(QV_STATUS_OK, removed.Run(QV_PROGRAM_INIT));
     EXPECT_EQ(before + 5, LiveObjects());
-    ASSERT_EQ(0, Vorn_RemoveTreeNode(removed.handle, removed.program));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_RemoveTreeNode(removed.handle, removed.program));
     removed.program->DecrementReferences();  // the reference came back to us
     EXPECT_EQ(before, LiveObjects());
   }
   CHandle clean(tree.top.Get());
-  ASSERT_EQ(0, clean.Run(QV_PROGRAM_INIT));
-  ASSERT_EQ(0, clean.Run(QV_PROGRAM_END));
+  ASSERT_EQ(QV_STATUS_OK, clean.Run(QV_PROGRAM_INIT));
+  ASSERT_EQ(QV_STATUS_OK, clean.Run(QV_PROGRAM_END));
   EXPECT_EQ(before, LiveObjects());
   clean.Release();
   EXPECT_EQ(before, LiveObjects());
@@ -259,10 +259,10 @@ TEST_F(Scenario, StridedCopyPerLiveContext) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
       vorn_test::CLogCapture log;
-      EXPECT_EQ(0, h.Run(QV_PROGRAM_INIT));
-      EXPECT_EQ(0, h.Run(QV_PROGRAM_EXECUTE));
+      EXPECT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_INIT));
+      EXPECT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_EXECUTE));
       EXPECT_EQ(0, log.Errors());
-      EXPECT_EQ(0, h.Run(QV_PROGRAM_END));
+      EXPECT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_END));
       EXPECT_EQ(before + 1, LiveObjects());  // the copy kernel, until the replay goes
     }
   }
@@ -270,10 +270,10 @@ TEST_F(Scenario, StridedCopyPerLiveContext) {
   {
     CHandle first(tree.top.Get()), second(tree.top.Get());
     for (CHandle* h : {&first, &second}) {
-      EXPECT_EQ(0, h->Run(QV_PROGRAM_INIT));
-      EXPECT_EQ(0, h->Run(QV_PROGRAM_EXECUTE));
+      EXPECT_EQ(QV_STATUS_OK, h->Run(QV_PROGRAM_INIT));
+      EXPECT_EQ(QV_STATUS_OK, h->Run(QV_PROGRAM_EXECUTE));
     }
-    EXPECT_EQ(0, first.Run(QV_PROGRAM_EXECUTE));
+    EXPECT_EQ(QV_STATUS_OK, first.Run(QV_PROGRAM_EXECUTE));
   }
   EXPECT_EQ(before, LiveObjects());
 }
@@ -305,9 +305,9 @@ TEST_F(Scenario, ReleaseFreesReplaySVM) {
     const long strays = StraySVMFrees();
     ASSERT_GE(strays, 0);
     CHandle h(tree.top.Get());
-    for (int i = 0; i < c.initRuns; ++i) ASSERT_EQ(0, h.Run(QV_PROGRAM_INIT));
+    for (int i = 0; i < c.initRuns; ++i) ASSERT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_INIT));
     EXPECT_EQ(before + c.initialised, LiveObjects());
-    ASSERT_EQ(0, h.Run(QV_PROGRAM_END));
+    ASSERT_EQ(QV_STATUS_OK, h.Run(QV_PROGRAM_END));
     EXPECT_EQ(before + c.ended, LiveObjects());
     h.Release();
     EXPECT_EQ(before, LiveObjects());

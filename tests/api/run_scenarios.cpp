@@ -57,16 +57,17 @@ TEST_F(Scenario, RunWithoutLibrary) {
   vorn_test::HidePlatformLibraries(true);
   CHandle h;
   // The execute and end stages run without looking for the library.
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_EXECUTE, h.program));
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_END, h.program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_EXECUTE, h.program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_END, h.program));
   EXPECT_FALSE(CLSymbols::get().m_bSearchAttempted);
   EXPECT_NE(nullptr, h.Context());
-  for (uint32_t stage : {1u, 0xffffu}) EXPECT_EQ(31, Vorn_Run(h.handle, stage, h.program)) << stage;
+  for (uint32_t stage : {1u, 0xffffu}) EXPECT_EQ(QV_STATUS_NO_OPENCL, Vorn_Run(h.handle, stage, h.program)) << stage;
   EXPECT_TRUE(CLSymbols::get().m_bSearchAttempted);
   EXPECT_FALSE(CLSymbols::get().m_bLibraryLoaded);
   // The checks come before the availability test.
   CPointer<CInputTensors> notProgram(new CInputTensors);
-  EXPECT_EQ(19, Vorn_Run(h.handle, QV_PROGRAM_INIT, reinterpret_cast<QVProgram*>(notProgram.Get())));
+  EXPECT_EQ(QV_STATUS_NOT_A_PROGRAM,
+            Vorn_Run(h.handle, QV_PROGRAM_INIT, reinterpret_cast<QVProgram*>(notProgram.Get())));
 }
 
 // The control bits select the hooks only at the availability test of an
@@ -74,20 +75,20 @@ TEST_F(Scenario, RunWithoutLibrary) {
 TEST_F(Scenario, ControlBitsTakeEffectAtInitRuns) {
   CLSymbols& table = CLSymbols::get();
   CHandle h;
-  ASSERT_EQ(0, Vorn_SetControl(nullptr, 2, 1));
-  ASSERT_EQ(0, Vorn_SetControl(nullptr, 1, 1));
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_EXECUTE, h.program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 2, 1));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 1, 1));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_EXECUTE, h.program));
   EXPECT_EQ(&QV::handleFlushFinishNULL, table.m_pfnFlush.load());
   EXPECT_EQ(&QV::handleCreateKernelNULL, table.m_pfnCreateKernel.load());
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_INIT, h.program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_INIT, h.program));
   EXPECT_EQ(&QV::handleFlushFinishReal, table.m_pfnFlush.load());
   EXPECT_EQ(&QV::handleCreateKernelProfile, table.m_pfnCreateKernel.load());
 
-  ASSERT_EQ(0, Vorn_SetControl(nullptr, 2, 0));
-  ASSERT_EQ(0, Vorn_SetControl(nullptr, 1, 0));
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_END, h.program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 2, 0));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 1, 0));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_END, h.program));
   EXPECT_EQ(&QV::handleFlushFinishReal, table.m_pfnFlush.load());
-  EXPECT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_ANY, h.program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_ANY, h.program));
   EXPECT_EQ(&QV::handleFlushFinishNULL, table.m_pfnFlush.load());
   EXPECT_EQ(&QV::handleCreateKernelNULL, table.m_pfnCreateKernel.load());
 }
@@ -110,9 +111,11 @@ TEST_F(Scenario, CompatOtherNameAndVersion) {
     int status;
     const char* error;
   } cases[] = {
-      {"Mali-G78", "OpenCL 2.0 v1.r38p1-7f00aa", 0, nullptr},
-      {"Mali-G78", "OpenCL 3.0 v1.r40p0-01eac0", 25, "The driver version number is not matched(r40p0, r38p1)"},
-      {"Mali-G71", "OpenCL 3.0 v1.r38p1-01eac0", 25, "The device name is not matched(Mali-G71, Mali-G78)"},
+      {"Mali-G78", "OpenCL 2.0 v1.r38p1-7f00aa", QV_STATUS_OK, nullptr},
+      {"Mali-G78", "OpenCL 3.0 v1.r40p0-01eac0", QV_STATUS_DEVICE_MISMATCH,
+       "The driver version number is not matched(r40p0, r38p1)"},
+      {"Mali-G71", "OpenCL 3.0 v1.r38p1-01eac0", QV_STATUS_DEVICE_MISMATCH,
+       "The device name is not matched(Mali-G71, Mali-G78)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -139,9 +142,9 @@ void ExpectDeviceQueryFailure(int status) {
 }
 
 // Three current devices of one name: the device information is incomplete.
-TEST_F(Scenario, CompatDuplicateCurrentNames) { ExpectDeviceQueryFailure(25); }
+TEST_F(Scenario, CompatDuplicateCurrentNames) { ExpectDeviceQueryFailure(QV_STATUS_DEVICE_MISMATCH); }
 
-TEST_F(Scenario, CompatFailingPlatform) { ExpectDeviceQueryFailure(24); }
+TEST_F(Scenario, CompatFailingPlatform) { ExpectDeviceQueryFailure(QV_STATUS_CL_CALL_FAILED); }
 
 // A descriptor holding size bytes of seed, seed + 1, ...; -1 on failure.
 int PatternFd(size_t size, unsigned seed) {
@@ -181,7 +184,7 @@ TEST_F(Scenario, RunImportsClientDescriptors) {
 
   CHandle h;
   CPointer<CCLCreateContext> context(new CCLCreateContext);
-  ASSERT_EQ(0, context->Record(nullptr, 1, &device, recContext));
+  ASSERT_EQ(QV_STATUS_OK, context->Record(nullptr, 1, &device, recContext));
   h.program->AttachCommand(context);
   CPointer<CInputTensors> inputs(new CInputTensors);
   inputs->AddRecord(0, recHost, kSize, &recFd);
@@ -197,9 +200,9 @@ TEST_F(Scenario, RunImportsClientDescriptors) {
   int bound = PatternFd(kSize, 9);
   ASSERT_GE(bound, 0);
   CClient client;
-  ASSERT_EQ(0, Vorn_SetFd(h.handle, h.program, E_VORN_HOST_SOURCE_INPUT, 0, bound, true));
-  ASSERT_EQ(0, Vorn_SetFunc4Fd(h.handle, ClientAlloc, nullptr, ClientFree, &client, h.program));
-  ASSERT_EQ(0, Vorn_Run(h.handle, QV_PROGRAM_ANY, h.program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetFd(h.handle, h.program, E_VORN_HOST_SOURCE_INPUT, 0, bound, true));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetFunc4Fd(h.handle, ClientAlloc, nullptr, ClientFree, &client, h.program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_Run(h.handle, QV_PROGRAM_ANY, h.program));
   close(bound);
   EXPECT_EQ((std::vector<std::string>{"alloc 64", "free"}), client.calls);
 
@@ -287,15 +290,15 @@ struct CQueuedRead {
 // has landed in the client's memory.
 TEST_F(Scenario, FailedRunWaitsForItsQueuedWork) {
   CQueuedRead replay(true);
-  EXPECT_EQ(20, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
   EXPECT_EQ(replay.input, replay.output);
 }
 
 // A release waits for the queued read before it frees anything.
 TEST_F(Scenario, ReleaseWaitsForQueuedWork) {
   CQueuedRead replay(false);
-  ASSERT_EQ(0, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
-  EXPECT_EQ(0, Vorn_ReleaseHandle(replay.h.handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_Run(replay.h.handle, QV_PROGRAM_ANY, replay.h.program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(replay.h.handle));
   EXPECT_EQ(replay.input, replay.output);
 }
 

@@ -128,10 +128,10 @@ class HandleRun : public ::testing::Test {
   void SetUp() override {
     const std::vector<char>& body = CRecording::Body();
     ASSERT_FALSE(body.empty());
-    ASSERT_EQ(0, Vorn_CreateHandle(&m_handle));
-    ASSERT_EQ(0, Vorn_LoadByBuffer(m_handle, body.data(), static_cast<int>(body.size())));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&m_handle));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_LoadByBuffer(m_handle, body.data(), static_cast<int>(body.size())));
     QVObject* node = nullptr;
-    ASSERT_EQ(0, Vorn_GetTreeNode(m_handle, 0, &node));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_GetTreeNode(m_handle, 0, &node));
     m_program = static_cast<QVProgram*>(node);
   }
   void TearDown() override {
@@ -156,7 +156,7 @@ class HandleRun : public ::testing::Test {
 
 TEST_F(HandleRun, InitOnceThenExecuteWithNewInputs) {
   EXPECT_EQ(nullptr, Context());
-  ASSERT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
   QV::CContextLocal* context = Context();
   ASSERT_NE(nullptr, context);
   size_t objects = context->GetResMap().GetMap().size();
@@ -164,41 +164,41 @@ TEST_F(HandleRun, InitOnceThenExecuteWithNewInputs) {
 
   for (int round = 1; round <= 3; ++round) {
     std::vector<int> in = Input(round), out(kCount, -1);
-    ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, in.data()));
-    ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, out.data()));
-    ASSERT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, m_program)) << round;
+    ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, in.data()));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, out.data()));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, m_program)) << round;
     EXPECT_EQ(Expected(in), out) << round;
     // The context made by the init run serves every execute run.
     EXPECT_EQ(context, Context());
     EXPECT_EQ(objects, context->GetResMap().GetMap().size());
   }
   // The end stage releases every object; only the device entry stays.
-  EXPECT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_END, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(m_handle, QV_PROGRAM_END, m_program));
   EXPECT_EQ(1u, context->GetResMap().GetMap().size());
 }
 
 TEST_F(HandleRun, BindingCachesTheTensorsOfTheLastProgram) {
   std::vector<int> a(kCount), b(kCount);
-  ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, m_program, E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
   EXPECT_EQ(m_program, m_handle->cachedProgram);
   ASSERT_NE(nullptr, m_handle->cachedInputs);
   EXPECT_EQ(nullptr, m_handle->cachedOutputs);
   CDynamicData* input = m_handle->cachedInputs->GetData(0);
   EXPECT_EQ(a.data(), input->GetHostPtr());
 
-  ASSERT_EQ(0, Vorn_SetFd(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, 7, true));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetFd(m_handle, m_program, E_VORN_HOST_SOURCE_OUTPUT, 0, 7, true));
   CDynamicData* output = m_handle->cachedOutputs->GetData(0);
   EXPECT_EQ(7, output->GetFd());
   EXPECT_TRUE(output->IsProtected());
 
   // Another program clears the caches; a failed binding leaves the cached program.
   CPointer<CProgram> other(new CProgram);
-  EXPECT_EQ(16, Vorn_SetHostPtr(m_handle, other.Get(), E_VORN_HOST_SOURCE_INPUT, 0, b.data()));
+  EXPECT_EQ(QV_STATUS_STREAM_FAILED, Vorn_SetHostPtr(m_handle, other.Get(), E_VORN_HOST_SOURCE_INPUT, 0, b.data()));
   EXPECT_EQ(nullptr, m_handle->cachedInputs);
   EXPECT_EQ(nullptr, m_handle->cachedOutputs);
   EXPECT_EQ(a.data(), input->GetHostPtr());
   // Type 0 binds nothing but makes the program the cached one.
-  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, b.data()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, b.data()));
   EXPECT_EQ(other.Get(), m_handle->cachedProgram);
 }
 
@@ -210,20 +210,20 @@ TEST_F(HandleRun, CachedTensorsOutliveTheirTree) {
   CPointer<CProgram> program(new CProgram);
   CPointer<CProgram> child(new CProgram);
   CPointer<CInputTensors> inputs(new CInputTensors);
-  ASSERT_EQ(0, inputs->AddRecord(0, a.data(), kBytes, nullptr));
+  ASSERT_EQ(QV_STATUS_OK, inputs->AddRecord(0, a.data(), kBytes, nullptr));
   child->AttachCommand(inputs.Get());
   program->AttachCommand(child.Get());
-  ASSERT_EQ(0, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
   program->DetachCommandAt(0);
   CInputTensors* cached = inputs.Get();
   child = nullptr;
   inputs = nullptr;
   EXPECT_EQ(cached, m_handle->cachedInputs.Get());
   EXPECT_EQ(1, cached->GetReferences()) << "only the cache holds it";
-  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, program.Get(), E_VORN_HOST_SOURCE_INPUT, 0, a.data()));
   // Binding another program lets the cached objects go.
   CPointer<CProgram> other(new CProgram);
-  EXPECT_EQ(0, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, a.data()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(m_handle, other.Get(), 0, 0, a.data()));
   EXPECT_EQ(1, program->GetReferences());
 }
 
@@ -243,21 +243,28 @@ TEST_F(HandleRun, BindingFailures) {
   QVProgram* program = m_program;
   void* ptr = buffer.data();
   const std::vector<Case> cases = {
-      {"bad handle", 18, [&] { return Vorn_SetHostPtr(handle + 1, program, 1, 0, ptr); }, nullptr},
-      {"type 3", 17, [&] { return Vorn_SetHostPtr(handle, program, 3, 0, ptr); }, "invalid parameter"},
-      {"negative type", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetHostPtr(handle, program, -1, 0, ptr); }, "invalid parameter"},
-      {"negative type, fd", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetFd(handle, program, -4, 0, 3, false); }, "invalid parameter"},
-      {"null ptr", 17, [&] { return Vorn_SetHostPtr(handle, program, 1, 0, nullptr); }, "invalid parameter"},
-      {"negative fd", 17, [&] { return Vorn_SetFd(handle, program, 1, 0, -1, false); }, "invalid parameter"},
-      {"null program", 19, [&] { return Vorn_SetHostPtr(handle, nullptr, 1, 0, ptr); }, nullptr},
-      {"not a program", 19,
+      {"bad handle", QV_STATUS_NO_HANDLE, [&] { return Vorn_SetHostPtr(handle + 1, program, 1, 0, ptr); }, nullptr},
+      {"type 3", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetHostPtr(handle, program, 3, 0, ptr); },
+       "invalid parameter"},
+      {"negative type", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetHostPtr(handle, program, -1, 0, ptr); },
+       "invalid parameter"},
+      {"negative type, fd", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetFd(handle, program, -4, 0, 3, false); },
+       "invalid parameter"},
+      {"null ptr", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetHostPtr(handle, program, 1, 0, nullptr); },
+       "invalid parameter"},
+      {"negative fd", QV_STATUS_INVALID_ARGUMENT, [&] { return Vorn_SetFd(handle, program, 1, 0, -1, false); },
+       "invalid parameter"},
+      {"null program", QV_STATUS_NOT_A_PROGRAM, [&] { return Vorn_SetHostPtr(handle, nullptr, 1, 0, ptr); }, nullptr},
+      {"not a program", QV_STATUS_NOT_A_PROGRAM,
        [&] { return Vorn_SetFd(handle, reinterpret_cast<QVProgram*>(notProgram.Get()), 1, 0, 3, false); }, nullptr},
-      {"index 3", 16, [&] { return Vorn_SetHostPtr(handle, program, 1, 3, ptr); },
+      {"index 3", QV_STATUS_STREAM_FAILED, [&] { return Vorn_SetHostPtr(handle, program, 1, 3, ptr); },
        "CDynamicData not found, CInputTensors order(3) is incorrect"},
-      {"output index 1", 16, [&] { return Vorn_SetFd(handle, program, 2, 1, 3, false); },
+      {"output index 1", QV_STATUS_STREAM_FAILED, [&] { return Vorn_SetFd(handle, program, 2, 1, 3, false); },
        "CDynamicData not found, COutputTensors order(1) is incorrect"},
-      {"no inputs", 16, [&] { return Vorn_SetHostPtr(handle, empty.Get(), 1, 0, ptr); }, "CInputTensors not found"},
-      {"no outputs", 16, [&] { return Vorn_SetFd(handle, empty.Get(), 2, 0, 3, false); }, "COutputTensors not found"},
+      {"no inputs", QV_STATUS_STREAM_FAILED, [&] { return Vorn_SetHostPtr(handle, empty.Get(), 1, 0, ptr); },
+       "CInputTensors not found"},
+      {"no outputs", QV_STATUS_STREAM_FAILED, [&] { return Vorn_SetFd(handle, empty.Get(), 2, 0, 3, false); },
+       "COutputTensors not found"},
   };
   for (const Case& c : cases) {
     CLogCapture log;
@@ -275,21 +282,22 @@ TEST_F(HandleRun, BindingFailures) {
 TEST_F(HandleRun, RunChecksAndLogs) {
   CPointer<CProgram> outside(new CProgram);
   CPointer<CInputTensors> notProgram(new CInputTensors);
-  EXPECT_EQ(18, Vorn_Run(nullptr, QV_PROGRAM_EXECUTE, m_program));
+  EXPECT_EQ(QV_STATUS_NO_HANDLE, Vorn_Run(nullptr, QV_PROGRAM_EXECUTE, m_program));
   {
     CLogCapture log;
-    EXPECT_EQ(17, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, nullptr));
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, nullptr));
     EXPECT_EQ(1, log.Count("invalid parameter"));
   }
-  EXPECT_EQ(19, Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, reinterpret_cast<QVProgram*>(notProgram.Get())));
+  EXPECT_EQ(QV_STATUS_NOT_A_PROGRAM,
+            Vorn_Run(m_handle, QV_PROGRAM_EXECUTE, reinterpret_cast<QVProgram*>(notProgram.Get())));
   {
     CLogCapture log;
-    EXPECT_EQ(16, Vorn_Run(m_handle, QV_PROGRAM_ANY, outside.Get()));
+    EXPECT_EQ(QV_STATUS_STREAM_FAILED, Vorn_Run(m_handle, QV_PROGRAM_ANY, outside.Get()));
     EXPECT_EQ(1, log.Count("Vorn_Run"));
     EXPECT_EQ(1, log.Count("LIBRARY_BUILD_VERSION (Vorn-1.0.0.96ea6d0_2020082018)"));
   }
   // A stage the program's children do not have runs nothing but makes the context.
-  EXPECT_EQ(0, Vorn_Run(m_handle, 8, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(m_handle, 8, m_program));
   EXPECT_NE(nullptr, Context());
   EXPECT_TRUE(Context()->GetResMap().GetMap().empty());
 }
@@ -302,38 +310,38 @@ TEST_F(HandleRun, ResetSetsEveryConditionFalse) {
   top->SetBooleanCondition(outer, true);
   CProgram* child = static_cast<CProgram*>(top->GetCommand(1).Get());
   child->SetBooleanCondition(inner, true);
-  EXPECT_EQ(0, Vorn_Reset(m_handle, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Reset(m_handle, m_program));
   EXPECT_FALSE(outer->Get());
   EXPECT_FALSE(inner->Get());
   // A program whose condition is false runs nothing.
-  EXPECT_EQ(0, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Run(m_handle, QV_PROGRAM_INIT, m_program));
   EXPECT_TRUE(Context()->GetResMap().GetMap().empty());
-  EXPECT_EQ(17, Vorn_Reset(m_handle, nullptr));
-  EXPECT_EQ(18, Vorn_Reset(nullptr, m_program));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_Reset(m_handle, nullptr));
+  EXPECT_EQ(QV_STATUS_NO_HANDLE, Vorn_Reset(nullptr, m_program));
 }
 
 TEST_F(HandleRun, ExtendedPropertiesPerTreeNode) {
   CPointer<CProgram> second(new CProgram);
   second->IncrementReferences();  // the handle's reference
-  ASSERT_EQ(0, Vorn_InsertTreeNode(m_handle, second.Get()));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(m_handle, second.Get()));
   const int64_t open[] = {0x40B0, 5};
   const int64_t closed[] = {0x40B1, 6, 0};
 
-  EXPECT_EQ(0, Vorn_SetCLContextExtendedProp(m_handle, open, 2, second.Get()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetCLContextExtendedProp(m_handle, open, 2, second.Get()));
   EXPECT_EQ(nullptr, m_handle->treeNodes[0].second);
   ASSERT_NE(nullptr, m_handle->treeNodes[1].second);
   EXPECT_EQ((std::vector<long>{0x40B0, 5, 0}), m_handle->treeNodes[1].second->GetCLContextExtendedProp());
 
-  EXPECT_EQ(0, Vorn_SetCLContextExtendedProp(m_handle, closed, 3, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetCLContextExtendedProp(m_handle, closed, 3, nullptr));
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ((std::vector<long>{0x40B1, 6, 0}), m_handle->treeNodes[i].second->GetCLContextExtendedProp()) << i;
 
   CPointer<CProgram> outside(new CProgram);
-  EXPECT_EQ(26, Vorn_SetCLContextExtendedProp(m_handle, open, 2, outside.Get()));
-  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, nullptr, 2, nullptr));
-  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, open, 0, nullptr));
-  EXPECT_EQ(17, Vorn_SetCLContextExtendedProp(m_handle, open, -1, nullptr));
-  EXPECT_EQ(18, Vorn_SetCLContextExtendedProp(nullptr, open, 2, nullptr));
+  EXPECT_EQ(QV_STATUS_NOTHING_FOUND, Vorn_SetCLContextExtendedProp(m_handle, open, 2, outside.Get()));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_SetCLContextExtendedProp(m_handle, nullptr, 2, nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_SetCLContextExtendedProp(m_handle, open, 0, nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_SetCLContextExtendedProp(m_handle, open, -1, nullptr));
+  EXPECT_EQ(QV_STATUS_NO_HANDLE, Vorn_SetCLContextExtendedProp(nullptr, open, 2, nullptr));
 }
 
 struct CCallbackLog {
@@ -351,7 +359,7 @@ TEST_F(HandleRun, DescriptorCallbacksPerTreeNode) {
   CCallbackLog client;
   {
     CLogCapture log;
-    EXPECT_EQ(0, Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, nullptr));
+    EXPECT_EQ(QV_STATUS_OK, Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, nullptr));
     EXPECT_EQ(1, log.Count("LIBRARY_BUILD_VERSION (Vorn-1.0.0.96ea6d0_2020082018)"));
     EXPECT_EQ(1, log.Count(Format("Vorn_SetFunc4Fd: i(0), pkContext(%p)", static_cast<void*>(Context()))));
   }
@@ -365,11 +373,12 @@ TEST_F(HandleRun, DescriptorCallbacksPerTreeNode) {
   EXPECT_EQ((std::vector<std::string>{"alloc 64", "free 42"}), client.calls);
 
   CPointer<CProgram> outside(new CProgram);
-  EXPECT_EQ(26, Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, outside.Get()));
-  EXPECT_EQ(18, Vorn_SetFunc4Fd(nullptr, AllocCallback, nullptr, FreeCallback, &client, nullptr));
+  EXPECT_EQ(QV_STATUS_NOTHING_FOUND,
+            Vorn_SetFunc4Fd(m_handle, AllocCallback, nullptr, FreeCallback, &client, outside.Get()));
+  EXPECT_EQ(QV_STATUS_NO_HANDLE, Vorn_SetFunc4Fd(nullptr, AllocCallback, nullptr, FreeCallback, &client, nullptr));
   Vorn_Handle_s* empty = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&empty));
-  EXPECT_EQ(26, Vorn_SetFunc4Fd(empty, nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&empty));
+  EXPECT_EQ(QV_STATUS_NOTHING_FOUND, Vorn_SetFunc4Fd(empty, nullptr, nullptr, nullptr, nullptr, nullptr));
   Vorn_ReleaseHandle(empty);
 }
 
@@ -388,13 +397,13 @@ class Settings : public ::testing::Test {
 
 TEST_F(Settings, Enable) {
   bool enable = true;
-  ASSERT_EQ(0, Vorn_SetEnable(false));
-  ASSERT_EQ(0, Vorn_GetEnable(&enable));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetEnable(false));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_GetEnable(&enable));
   EXPECT_FALSE(enable);
-  ASSERT_EQ(0, Vorn_SetEnable(true));
-  ASSERT_EQ(0, Vorn_GetEnable(&enable));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetEnable(true));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_GetEnable(&enable));
   EXPECT_TRUE(enable);
-  EXPECT_EQ(17, Vorn_GetEnable(nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_GetEnable(nullptr));
 }
 
 TEST_F(Settings, DebugLevel) {
@@ -402,7 +411,12 @@ TEST_F(Settings, DebugLevel) {
     int level;
     int status;
     unsigned long mask;
-  } cases[] = {{0, 0, 0x1}, {2, 0, 0x7}, {5, 0, 0x3f}, {6, 17, 0x3f}, {-1, 17, 0x3f}, {40, 17, 0x3f}};
+  } cases[] = {{0, QV_STATUS_OK, 0x1},
+               {2, QV_STATUS_OK, 0x7},
+               {5, QV_STATUS_OK, 0x3f},
+               {6, QV_STATUS_INVALID_ARGUMENT, 0x3f},
+               {-1, QV_STATUS_INVALID_ARGUMENT, 0x3f},
+               {40, QV_STATUS_INVALID_ARGUMENT, 0x3f}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.status, Vorn_SetDebugLevel(c.level)) << c.level;
     EXPECT_EQ(c.mask, QV::GetDebugMask()) << c.level;
@@ -413,13 +427,13 @@ TEST_F(Settings, ControlBits) {
   CConfig::GetInstance().m_uiControl = 0x10;
   {
     CLogCapture log;
-    EXPECT_EQ(0, Vorn_SetControl(nullptr, 33, 1));
+    EXPECT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 33, 1));
     EXPECT_EQ(1, log.Count("Set control (0x12), flags(33), BIT(flags)(2)"));
   }
-  EXPECT_EQ(0, Vorn_SetControl(nullptr, 2, 5));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 2, 5));
   EXPECT_EQ(0x16u, CConfig::GetInstance().m_uiControl.load());
-  EXPECT_EQ(0, Vorn_SetControl(nullptr, 4, 0));
-  EXPECT_EQ(0, Vorn_SetControl(nullptr, 31, 1));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 4, 0));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetControl(nullptr, 31, 1));
   EXPECT_EQ(0x80000006u, CConfig::GetInstance().m_uiControl.load());
 }
 
@@ -444,13 +458,13 @@ TEST(HandleWalks, ResetAndBindOnADeepSharedChainFinish) {
   chain[63]->AttachCommand(inputs);
 
   Vorn_Handle_s* handle = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
   chain[0]->IncrementReferences();  // the handle takes this reference over
-  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, chain[0]));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(handle, chain[0]));
   int host[4] = {};
-  EXPECT_EQ(0, Vorn_SetHostPtr(handle, chain[0], E_VORN_HOST_SOURCE_INPUT, 0, host));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(handle, chain[0], E_VORN_HOST_SOURCE_INPUT, 0, host));
   EXPECT_EQ(host, inputs->GetData(0)->GetHostPtr());
-  EXPECT_EQ(0, Vorn_Reset(handle, chain[0]));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_Reset(handle, chain[0]));
   for (int i = 0; i < 64; ++i) EXPECT_FALSE(conditions[i]->Get()) << i;
   Vorn_ReleaseHandle(handle);
 }
@@ -464,7 +478,7 @@ class CThrowingCommand : public CCommand {
   using CCommand::Run;
   int Run(QVProgramType, CContextLocal*) override {
     m_kThrower();
-    return 0;
+    return QV_STATUS_OK;
   }
 
  private:
@@ -486,24 +500,24 @@ TEST(HandleApiGuard, ExceptionsBecomeStatus17) {
   };
   for (const auto& c : cases) {
     Vorn_Handle_s* handle = nullptr;
-    ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
     QVProgram* program = nullptr;
-    ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
-    ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(handle, program));
     CPointer<CProgram> failing(new CProgram(QV_PROGRAM_EXECUTE));
-    ASSERT_EQ(0, failing->AttachCommand(new CThrowingCommand(c.thrower)));
-    ASSERT_EQ(0, program->AttachCommand(failing));
+    ASSERT_EQ(QV_STATUS_OK, failing->AttachCommand(new CThrowingCommand(c.thrower)));
+    ASSERT_EQ(QV_STATUS_OK, program->AttachCommand(failing));
     {
       CLogCapture log;
-      EXPECT_EQ(17, Vorn_Run(handle, QV_PROGRAM_EXECUTE, program)) << c.what;
+      EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, Vorn_Run(handle, QV_PROGRAM_EXECUTE, program)) << c.what;
       EXPECT_EQ(1, log.Count(c.line)) << c.what;
     }
     auto ran = std::make_shared<std::promise<int>>();
     std::future<int> next = ran->get_future();
     std::thread([ran, handle, program] { ran->set_value(Vorn_Run(handle, QV_PROGRAM_END, program)); }).detach();
     ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(20))) << c.what;
-    EXPECT_EQ(0, next.get()) << c.what;
-    EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+    EXPECT_EQ(QV_STATUS_OK, next.get()) << c.what;
+    EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
   }
 }
 
@@ -511,24 +525,24 @@ TEST(HandleApiGuard, ExceptionsBecomeStatus17) {
 // that saves) does not wait for the run it is part of.
 TEST(HandleRunLock, ASaveWithinARunOfTheHandleReturns) {
   Vorn_Handle_s* handle = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
   QVProgram* program = nullptr;
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
-  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(handle, program));
   auto saved = std::make_shared<std::atomic<int>>(-1);
   CPointer<CProgram> frame(new CProgram(QV_PROGRAM_EXECUTE));
-  ASSERT_EQ(0, frame->AttachCommand(new CThrowingCommand([handle, saved] {
+  ASSERT_EQ(QV_STATUS_OK, frame->AttachCommand(new CThrowingCommand([handle, saved] {
     int size = 0;
     *saved = Vorn_GetBufferSize(handle, &size);
   })));
-  ASSERT_EQ(0, program->AttachCommand(frame));
+  ASSERT_EQ(QV_STATUS_OK, program->AttachCommand(frame));
   auto ran = std::make_shared<std::promise<int>>();
   std::future<int> run = ran->get_future();
   std::thread([ran, handle, program] { ran->set_value(Vorn_Run(handle, QV_PROGRAM_EXECUTE, program)); }).detach();
   ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(20)));
-  EXPECT_EQ(0, run.get());
-  EXPECT_EQ(0, saved->load());
-  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  EXPECT_EQ(QV_STATUS_OK, run.get());
+  EXPECT_EQ(QV_STATUS_OK, saved->load());
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
 }
 
 }  // namespace

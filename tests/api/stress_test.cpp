@@ -41,7 +41,7 @@ constexpr int kMaxTreeNodes = 64;
 QVProgram* MakeProgram(void* recordedInput) {
   static char bytes[16] = "vorn stress";
   QVProgram* p = nullptr;
-  if (Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &p) != 0) return nullptr;
+  if (Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &p) != QV_STATUS_OK) return nullptr;
   Vorn_TreeNodeAttachStaticData(p, bytes, sizeof(bytes));
   Vorn_TreeNodeAttachHostPtr(p, E_VORN_HOST_SOURCE_INPUT, 0, recordedInput, kInputBytes);
   return p;
@@ -49,12 +49,12 @@ QVProgram* MakeProgram(void* recordedInput) {
 
 int BufferSize(Vorn_Handle_s* handle) {
   int size = -1;
-  return Vorn_GetBufferSize(handle, &size) == 0 ? size : -1;
+  return Vorn_GetBufferSize(handle, &size) == QV_STATUS_OK ? size : -1;
 }
 
 int TreeNodeCount(Vorn_Handle_s* handle) {
   int count = -1;
-  return Vorn_GetTreeNodeCount(handle, &count) == 0 ? count : -1;
+  return Vorn_GetTreeNodeCount(handle, &count) == QV_STATUS_OK ? count : -1;
 }
 
 bool OneOf(int status, std::initializer_list<int> allowed) {
@@ -69,15 +69,15 @@ class HandleStress : public ::testing::Test {
     m_ulMask = QV::GetDebugMask();
     Vorn_SetDebugLevel(0);
     Vorn_Handle_s* h = nullptr;
-    ASSERT_EQ(0, Vorn_CreateHandle(&h));
-    ASSERT_EQ(0, Vorn_InsertTreeNode(h, MakeProgram(m_acRecorded)));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&h));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(h, MakeProgram(m_acRecorded)));
     m_iOneSize = BufferSize(h);
     ASSERT_GT(m_iOneSize, 0);
     m_kTemplate.resize(static_cast<size_t>(m_iOneSize));
-    ASSERT_EQ(0, Vorn_SaveToBuffer(h, m_kTemplate.data(), m_iOneSize));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_SaveToBuffer(h, m_kTemplate.data(), m_iOneSize));
     m_kTemplatePath = Path("template");
-    ASSERT_EQ(0, Vorn_SaveToFile(h, m_kTemplatePath.c_str()));
-    ASSERT_EQ(0, Vorn_ReleaseHandle(h));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_SaveToFile(h, m_kTemplatePath.c_str()));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(h));
   }
   void TearDown() override {
     std::remove(m_kTemplatePath.c_str());
@@ -101,9 +101,9 @@ struct CSharedCount {
 
 TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
   Vorn_Handle_s* shared[kShared] = {};
-  for (auto& h : shared) ASSERT_EQ(0, Vorn_CreateHandle(&h));
+  for (auto& h : shared) ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&h));
   Vorn_Handle_s* own[kThreads] = {};
-  for (auto& h : own) ASSERT_EQ(0, Vorn_CreateHandle(&h));
+  for (auto& h : own) ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&h));
   CSharedCount counts[kShared];
   // The program that every incarnation of the released handle holds; the
   // test keeps a reference of its own.
@@ -122,13 +122,13 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
   auto releaser = [&] {
     for (int i = 0; i < kMaxIterations && std::chrono::steady_clock::now() < deadline; ++i) {
       Vorn_Handle_s* h = nullptr;
-      expect(Vorn_CreateHandle(&h) == 0);
+      expect(Vorn_CreateHandle(&h) == QV_STATUS_OK);
       resident->IncrementReferences();  // the handle's
-      expect(Vorn_InsertTreeNode(h, resident.Get()) == 0);
+      expect(Vorn_InsertTreeNode(h, resident.Get()) == QV_STATUS_OK);
       victim = h;
       std::this_thread::yield();
-      expect(Vorn_Run(h, QV_PROGRAM_EXECUTE, resident.Get()) == 0);
-      expect(Vorn_ReleaseHandle(h) == 0);
+      expect(Vorn_Run(h, QV_PROGRAM_EXECUTE, resident.Get()) == QV_STATUS_OK);
+      expect(Vorn_ReleaseHandle(h) == QV_STATUS_OK);
     }
     stop = true;
   };
@@ -146,7 +146,7 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
     auto pick = [&](Vorn_Handle_s* h, int n) -> QVProgram* {
       if (n <= 0) return nullptr;
       QVObject* node = nullptr;
-      if (Vorn_GetTreeNode(h, static_cast<uint32_t>(random() % n), &node) != 0) return nullptr;
+      if (Vorn_GetTreeNode(h, static_cast<uint32_t>(random() % n), &node) != QV_STATUS_OK) return nullptr;
       return static_cast<QVProgram*>(node);
     };
 
@@ -159,57 +159,57 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
       if ((action == 5 || action == 7) && TreeNodeCount(s) >= kMaxTreeNodes) action = 6;
       switch (action) {
         case 0: {  // private: insert a new program
-          expect(Vorn_InsertTreeNode(mine, MakeProgram(m_acRecorded)) == 0);
+          expect(Vorn_InsertTreeNode(mine, MakeProgram(m_acRecorded)) == QV_STATUS_OK);
           ++count;
           break;
         }
         case 1: {  // private: remove one, and release it
           QVProgram* p = pick(mine, count);
           if (!p) break;
-          expect(Vorn_RemoveTreeNode(mine, p) == 0);
-          expect(Vorn_TreeNodeRelease(p) == 0);
+          expect(Vorn_RemoveTreeNode(mine, p) == QV_STATUS_OK);
+          expect(Vorn_TreeNodeRelease(p) == QV_STATUS_OK);
           --count;
           break;
         }
         case 2:  // private: load from the buffer or the file
           expect((random() % 2 ? Vorn_LoadByBuffer(mine, m_kTemplate.data(), templateSize)
-                               : Vorn_LoadByFile(mine, m_kTemplatePath.c_str())) == 0);
+                               : Vorn_LoadByFile(mine, m_kTemplatePath.c_str())) == QV_STATUS_OK);
           ++count;
           break;
         case 3: {  // private: save, check the size, load the file back into it
           expect(BufferSize(mine) == (count ? count * m_iOneSize : -1));
           if (count == 0 || 2 * count > kMaxTreeNodes) break;
-          expect(Vorn_SaveToFile(mine, path.c_str()) == 0);
-          expect(Vorn_LoadByFile(mine, path.c_str()) == 0);
+          expect(Vorn_SaveToFile(mine, path.c_str()) == QV_STATUS_OK);
+          expect(Vorn_LoadByFile(mine, path.c_str()) == QV_STATUS_OK);
           count *= 2;
           break;
         }
         case 4: {  // private: bind, configure, reset and run one
           QVProgram* p = pick(mine, count);
           if (!p) break;
-          expect(Vorn_SetHostPtr(mine, p, E_VORN_HOST_SOURCE_INPUT, 0, input.data()) == 0);
-          expect(Vorn_SetCLContextExtendedProp(mine, properties, 2, p) == 0);
-          expect(Vorn_SetFunc4Fd(mine, nullptr, nullptr, nullptr, nullptr, p) == 0);
-          expect(Vorn_Reset(mine, p) == 0);
-          expect(Vorn_Run(mine, QV_PROGRAM_EXECUTE, p) == 0);
+          expect(Vorn_SetHostPtr(mine, p, E_VORN_HOST_SOURCE_INPUT, 0, input.data()) == QV_STATUS_OK);
+          expect(Vorn_SetCLContextExtendedProp(mine, properties, 2, p) == QV_STATUS_OK);
+          expect(Vorn_SetFunc4Fd(mine, nullptr, nullptr, nullptr, nullptr, p) == QV_STATUS_OK);
+          expect(Vorn_Reset(mine, p) == QV_STATUS_OK);
+          expect(Vorn_Run(mine, QV_PROGRAM_EXECUTE, p) == QV_STATUS_OK);
           break;
         }
         case 5:  // shared: insert a new program of this thread
           inShared[k].push_back(MakeProgram(m_acRecorded));
-          expect(Vorn_InsertTreeNode(s, inShared[k].back()) == 0);
+          expect(Vorn_InsertTreeNode(s, inShared[k].back()) == QV_STATUS_OK);
           ++counts[k].inserted;
           break;
         case 6: {  // shared: remove one of this thread's, and release it
           if (inShared[k].empty()) break;
           QVProgram* p = inShared[k].back();
           inShared[k].pop_back();
-          expect(Vorn_RemoveTreeNode(s, p) == 0);
-          expect(Vorn_TreeNodeRelease(p) == 0);
+          expect(Vorn_RemoveTreeNode(s, p) == QV_STATUS_OK);
+          expect(Vorn_TreeNodeRelease(p) == QV_STATUS_OK);
           ++counts[k].removed;
           break;
         }
         case 7:  // shared: load
-          expect(Vorn_LoadByBuffer(s, m_kTemplate.data(), templateSize) == 0);
+          expect(Vorn_LoadByBuffer(s, m_kTemplate.data(), templateSize) == QV_STATUS_OK);
           ++counts[k].loaded;
           break;
         case 8: {  // shared: save to a buffer of the size asked for
@@ -218,44 +218,50 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
           expect(size % m_iOneSize == 0);
           std::vector<char> bytes(static_cast<size_t>(size) + 4 * static_cast<size_t>(m_iOneSize));
           // The list may have grown meanwhile: 16 then.
-          expect(OneOf(Vorn_SaveToBuffer(s, bytes.data(), static_cast<int>(bytes.size())), {0, 16}));
+          expect(OneOf(Vorn_SaveToBuffer(s, bytes.data(), static_cast<int>(bytes.size())),
+                       {QV_STATUS_OK, QV_STATUS_STREAM_FAILED}));
           break;
         }
         case 9: {  // shared: bind and run one of this thread's
           if (inShared[k].empty()) break;
           QVProgram* p = inShared[k][random() % inShared[k].size()];
-          expect(Vorn_SetHostPtr(s, p, E_VORN_HOST_SOURCE_INPUT, 0, input.data()) == 0);
-          expect(Vorn_Run(s, QV_PROGRAM_EXECUTE, p) == 0);
+          expect(Vorn_SetHostPtr(s, p, E_VORN_HOST_SOURCE_INPUT, 0, input.data()) == QV_STATUS_OK);
+          expect(Vorn_Run(s, QV_PROGRAM_EXECUTE, p) == QV_STATUS_OK);
           break;
         }
         case 10:  // shared: settings of every tree node, and the getters
-          expect(OneOf(Vorn_SetCLContextExtendedProp(s, properties, 2, nullptr), {0, 26}));
-          expect(OneOf(Vorn_SetFunc4Fd(s, nullptr, nullptr, nullptr, nullptr, nullptr), {0, 26}));
+          expect(
+              OneOf(Vorn_SetCLContextExtendedProp(s, properties, 2, nullptr), {QV_STATUS_OK, QV_STATUS_NOTHING_FOUND}));
+          expect(OneOf(Vorn_SetFunc4Fd(s, nullptr, nullptr, nullptr, nullptr, nullptr),
+                       {QV_STATUS_OK, QV_STATUS_NOTHING_FOUND}));
           expect(TreeNodeCount(s) >= 0);
           break;
         case 11: {  // released handle: run, configure, save and load, stale or not
           Vorn_Handle_s* v = victim;
           if (!v) break;
-          expect(OneOf(Vorn_Run(v, QV_PROGRAM_EXECUTE, resident.Get()), {0, 16, 18}));
-          expect(OneOf(Vorn_SetFunc4Fd(v, nullptr, nullptr, nullptr, nullptr, resident.Get()), {0, 18, 26}));
-          expect(OneOf(Vorn_SetHostPtr(v, resident.Get(), E_VORN_HOST_SOURCE_INPUT, 0, input.data()), {0, 18}));
+          expect(OneOf(Vorn_Run(v, QV_PROGRAM_EXECUTE, resident.Get()),
+                       {QV_STATUS_OK, QV_STATUS_STREAM_FAILED, QV_STATUS_NO_HANDLE}));
+          expect(OneOf(Vorn_SetFunc4Fd(v, nullptr, nullptr, nullptr, nullptr, resident.Get()),
+                       {QV_STATUS_OK, QV_STATUS_NO_HANDLE, QV_STATUS_NOTHING_FOUND}));
+          expect(OneOf(Vorn_SetHostPtr(v, resident.Get(), E_VORN_HOST_SOURCE_INPUT, 0, input.data()),
+                       {QV_STATUS_OK, QV_STATUS_NO_HANDLE}));
           break;
         }
         case 12: {
           Vorn_Handle_s* v = victim;
           if (!v) break;
           int size = 0;
-          expect(OneOf(Vorn_GetBufferSize(v, &size), {0, 16, 18}));
-          expect(OneOf(Vorn_LoadByBuffer(v, m_kTemplate.data(), templateSize), {0, 18}));
-          expect(OneOf(Vorn_SaveToFile(v, path.c_str()), {0, 16, 18}));
+          expect(OneOf(Vorn_GetBufferSize(v, &size), {QV_STATUS_OK, QV_STATUS_STREAM_FAILED, QV_STATUS_NO_HANDLE}));
+          expect(OneOf(Vorn_LoadByBuffer(v, m_kTemplate.data(), templateSize), {QV_STATUS_OK, QV_STATUS_NO_HANDLE}));
+          expect(OneOf(Vorn_SaveToFile(v, path.c_str()), {QV_STATUS_OK, QV_STATUS_STREAM_FAILED, QV_STATUS_NO_HANDLE}));
           break;
         }
         default: {  // process-wide settings
           bool enable = false;
-          expect(Vorn_GetEnable(&enable) == 0 && enable);
-          expect(Vorn_SetEnable(true) == 0);
-          expect(Vorn_SetDebugLevel(0) == 0);
-          expect(Vorn_SetControl(nullptr, 30, static_cast<int>(random() % 2)) == 0);
+          expect(Vorn_GetEnable(&enable) == QV_STATUS_OK && enable);
+          expect(Vorn_SetEnable(true) == QV_STATUS_OK);
+          expect(Vorn_SetDebugLevel(0) == QV_STATUS_OK);
+          expect(Vorn_SetControl(nullptr, 30, static_cast<int>(random() % 2)) == QV_STATUS_OK);
           break;
         }
       }
@@ -277,10 +283,10 @@ TEST_F(HandleStress, MixedCallsOnPrivateSharedAndReleasedHandles) {
     int expected = counts[k].inserted - counts[k].removed + counts[k].loaded;
     EXPECT_EQ(expected, TreeNodeCount(shared[k])) << k;
     EXPECT_EQ(expected ? expected * m_iOneSize : -1, BufferSize(shared[k])) << k;
-    EXPECT_EQ(0, Vorn_ReleaseHandle(shared[k]));
+    EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(shared[k]));
   }
-  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(0, Vorn_ReleaseHandle(own[t]));
-  EXPECT_EQ(0, Vorn_ReleaseHandle(own[0]));
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(own[t]));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(own[0]));
   EXPECT_EQ(1, resident->GetReferences()) << "every handle gave back what it took";
 }
 
@@ -291,28 +297,28 @@ TEST(HandleSaveDuringRun, SavesSeeOnlyWholeFrames) {
   const unsigned long mask = QV::GetDebugMask();
   Vorn_SetDebugLevel(0);
   Vorn_Handle_s* handle = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
   QVProgram* program = nullptr;
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
-  ASSERT_EQ(0, Vorn_InsertTreeNode(handle, program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(handle, program));
   QV::CPointer<QV::CProgram> frame(new QV::CProgram(QV_PROGRAM_EXECUTE));
   QV::CPointer<QV::CBool> busy(new QV::CBool(false));
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(0, frame->AttachCommand(new QV::CUpdateBool(busy, true)));
-  ASSERT_EQ(0, frame->AttachCommand(new QV::CUpdateBool(busy, false)));
-  ASSERT_EQ(0, program->AttachCommand(frame));
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(QV_STATUS_OK, frame->AttachCommand(new QV::CUpdateBool(busy, true)));
+  ASSERT_EQ(QV_STATUS_OK, frame->AttachCommand(new QV::CUpdateBool(busy, false)));
+  ASSERT_EQ(QV_STATUS_OK, program->AttachCommand(frame));
 
   const std::string path = ::testing::TempDir() + "vorn_save_during_run_" + std::to_string(getpid()) + ".bin";
   auto toBuffer = [handle]() {
     int size = 0;
     std::vector<char> bytes;
-    if (Vorn_GetBufferSize(handle, &size) != 0) return bytes;
+    if (Vorn_GetBufferSize(handle, &size) != QV_STATUS_OK) return bytes;
     bytes.resize(static_cast<size_t>(size));
-    if (Vorn_SaveToBuffer(handle, bytes.data(), size) != 0) bytes.clear();
+    if (Vorn_SaveToBuffer(handle, bytes.data(), size) != QV_STATUS_OK) bytes.clear();
     return bytes;
   };
   auto toFile = [handle, &path]() {
     std::vector<char> bytes;
-    if (Vorn_SaveToFile(handle, path.c_str()) != 0) return bytes;
+    if (Vorn_SaveToFile(handle, path.c_str()) != QV_STATUS_OK) return bytes;
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return bytes;
@@ -331,7 +337,7 @@ TEST(HandleSaveDuringRun, SavesSeeOnlyWholeFrames) {
     std::atomic<int> runs{0}, failedRuns{0};
     std::thread runner([&] {
       for (int i = 0; i < 1000000 && !done; ++i) {
-        if (Vorn_Run(handle, QV_PROGRAM_EXECUTE, program) != 0) ++failedRuns;
+        if (Vorn_Run(handle, QV_PROGRAM_EXECUTE, program) != QV_STATUS_OK) ++failedRuns;
         ++runs;
       }
     });
@@ -346,7 +352,7 @@ TEST(HandleSaveDuringRun, SavesSeeOnlyWholeFrames) {
     EXPECT_EQ(0, halfDone);
   }
   std::remove(path.c_str());
-  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
   QVDebug_SetLevel(mask);
 }
 

@@ -77,10 +77,10 @@ std::string Temporary(const char* stem) {
 std::string Save(QVProgram* root) {
   std::string path = Temporary("vorn_unrecorded");
   Vorn_Handle_s* handle = nullptr;
-  EXPECT_EQ(0, Vorn_CreateHandle(&handle));
-  EXPECT_EQ(0, Vorn_InsertTreeNode(handle, root));
-  EXPECT_EQ(0, Vorn_SaveToFile(handle, path.c_str()));
-  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_InsertTreeNode(handle, root));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_SaveToFile(handle, path.c_str()));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
   return path;
 }
 
@@ -110,16 +110,16 @@ TEST_F(Scenario, ReplayStopsAtTheMarker) {
   ASSERT_FALSE(stages.empty());
 
   Vorn_Handle_s* handle = nullptr;
-  ASSERT_EQ(0, Vorn_CreateHandle(&handle));
-  ASSERT_EQ(0, Vorn_LoadByFile(handle, file));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&handle));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_LoadByFile(handle, file));
   QVObject* node = nullptr;
-  ASSERT_EQ(0, Vorn_GetTreeNode(handle, 0, &node));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_GetTreeNode(handle, 0, &node));
   QVProgram* loaded = static_cast<QVProgram*>(node);
   std::vector<unsigned char> input(std::stoul(outputBytes), 1), output(input.size(), kUntouched);
   if (QV::FindFirst<QV::CInputTensors>(loaded)) {
-    ASSERT_EQ(0, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_INPUT, 0, input.data()));
+    ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_INPUT, 0, input.data()));
   }
-  ASSERT_EQ(0, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, output.data()));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_SetHostPtr(handle, loaded, E_VORN_HOST_SOURCE_OUTPUT, 0, output.data()));
   CLogCapture log;
   for (size_t i = 0; i < stages.size(); ++i) {
     const bool last = i + 1 == stages.size();
@@ -128,7 +128,7 @@ TEST_F(Scenario, ReplayStopsAtTheMarker) {
   }
   EXPECT_EQ(1, log.Count("'" + std::string(call) + "' was not recorded: the program cannot be replayed past it."));
   EXPECT_EQ(std::vector<unsigned char>(output.size(), kUntouched), output);
-  EXPECT_EQ(0, Vorn_ReleaseHandle(handle));
+  EXPECT_EQ(QV_STATUS_OK, Vorn_ReleaseHandle(handle));
 }
 
 // A kernel writes a sub-buffer: the sub-buffer's handle would reach the
@@ -140,9 +140,9 @@ TEST_F(Scenario, UnrecordedSubBufferStopsTheReplay) {
   ASSERT_NE(nullptr, d.device);
   std::vector<cl_int> recorded(kCount, -1);
   QVProgram* program = nullptr;
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
-  ASSERT_EQ(0, Vorn_TreeNodeAttachHostPtr(program, E_VORN_HOST_SOURCE_OUTPUT, 0, recorded.data(), bytes));
-  ASSERT_EQ(0, Vorn_TreeNodePushStack(program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachHostPtr(program, E_VORN_HOST_SOURCE_OUTPUT, 0, recorded.data(), bytes));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePushStack(program));
   cl_int err = CL_SUCCESS;
   cl_context context = clCreateContext(nullptr, 1, &d.device, nullptr, nullptr, &err);
   cl_command_queue queue = clCreateCommandQueue(context, d.device, 0, &err);
@@ -158,7 +158,7 @@ TEST_F(Scenario, UnrecordedSubBufferStopsTheReplay) {
   const size_t global = kCount / 2;
   ASSERT_EQ(CL_SUCCESS, clEnqueueNDRangeKernel(queue, kernel, 1, nullptr, &global, nullptr, 0, nullptr, nullptr));
   ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, buffer, CL_TRUE, 0, bytes, recorded.data(), 0, nullptr, nullptr));
-  ASSERT_EQ(0, Vorn_TreeNodePopStack());
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePopStack());
   EXPECT_EQ(100, recorded[0]);
   clReleaseKernel(kernel);
   clReleaseProgram(built);
@@ -180,17 +180,17 @@ TEST_F(Scenario, UnrecordedImageCopyStopsTheReplay) {
   CDevice d;
   ASSERT_NE(nullptr, d.device);
   QVProgram *root = nullptr, *init = nullptr, *exec = nullptr;
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &root));
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_INIT, &init));
-  ASSERT_EQ(0, Vorn_TreeNodeCreate(QV_PROGRAM_EXECUTE, &exec));
-  ASSERT_EQ(0, Vorn_TreeNodeAttachNode(root, reinterpret_cast<QVCommand*>(init)));
-  ASSERT_EQ(0, Vorn_TreeNodeAttachNode(root, reinterpret_cast<QVCommand*>(exec)));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &root));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_INIT, &init));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_EXECUTE, &exec));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachNode(root, reinterpret_cast<QVCommand*>(init)));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachNode(root, reinterpret_cast<QVCommand*>(exec)));
   Vorn_TreeNodeRelease(init);
   Vorn_TreeNodeRelease(exec);
   std::vector<float> in(bytes / sizeof(float)), out(in.size(), -1.0f);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i % 251);
 
-  ASSERT_EQ(0, Vorn_TreeNodePushStack(init));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePushStack(init));
   cl_int err = CL_SUCCESS;
   cl_context context = clCreateContext(nullptr, 1, &d.device, nullptr, nullptr, &err);
   cl_command_queue queue = clCreateCommandQueue(context, d.device, 0, &err);
@@ -214,11 +214,11 @@ TEST_F(Scenario, UnrecordedImageCopyStopsTheReplay) {
   cl_kernel kernel = clCreateKernel(built, "unpack", &err);
   ASSERT_EQ(CL_SUCCESS, clSetKernelArg(kernel, 0, sizeof(copy), &copy));
   ASSERT_EQ(CL_SUCCESS, clSetKernelArg(kernel, 1, sizeof(bufOut), &bufOut));
-  ASSERT_EQ(0, Vorn_TreeNodePopStack());
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePopStack());
 
-  ASSERT_EQ(0, Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_INPUT, 0, in.data(), bytes));
-  ASSERT_EQ(0, Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_OUTPUT, 0, out.data(), bytes));
-  ASSERT_EQ(0, Vorn_TreeNodePushStack(exec));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_INPUT, 0, in.data(), bytes));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachHostPtr(exec, E_VORN_HOST_SOURCE_OUTPUT, 0, out.data(), bytes));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePushStack(exec));
   const size_t origin[3] = {0, 0, 0};
   const size_t region[3] = {kSide, kSide, 1};
   const size_t global[2] = {kSide, kSide};
@@ -228,7 +228,7 @@ TEST_F(Scenario, UnrecordedImageCopyStopsTheReplay) {
   ASSERT_EQ(CL_SUCCESS, clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr));
   ASSERT_EQ(CL_SUCCESS, clEnqueueReadBuffer(queue, bufOut, CL_TRUE, 0, bytes, out.data(), 0, nullptr, nullptr));
   ASSERT_EQ(CL_SUCCESS, clFinish(queue));
-  ASSERT_EQ(0, Vorn_TreeNodePopStack());
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePopStack());
   EXPECT_EQ(in, out);
   clReleaseKernel(kernel);
   clReleaseProgram(built);
@@ -257,9 +257,9 @@ TEST_F(Scenario, UnrecordedImportLeavesAMarker) {
   int fd = fileno(file);
   const cl_import_properties_arm dma[] = {CL_IMPORT_TYPE_ARM, CL_IMPORT_TYPE_DMA_BUF_ARM, 0};
   QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
-  ASSERT_EQ(0, Vorn_TreeNodePushStack(program));
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePushStack(program));
   cl_mem imported = clImportMemoryARM(context, CL_MEM_READ_WRITE, dma, &fd, sizeof(host), &err);
-  ASSERT_EQ(0, Vorn_TreeNodePopStack());
+  ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodePopStack());
   ASSERT_EQ(CL_SUCCESS, err);
   const QV::CUnrecordedCall* marker = QV::FirstUnrecordedCall(program);
   ASSERT_NE(nullptr, marker);

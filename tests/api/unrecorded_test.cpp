@@ -416,7 +416,7 @@ TEST_F(Unrecorded, EachCallLeavesAMarkerThatStopsTheReplayOrNothing) {
     QV::CPointer<QV::CProgram> program(new QV::CProgram(QV_PROGRAM_ANY));
     QV::CPointer<QV::CBool> before(new QV::CBool), after(new QV::CBool);
     CLogCapture recording;
-    ASSERT_EQ(0, QVProgramStack_Push(program));
+    ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(program));
     program->AttachCommand(new QV::CUpdateBool(before, true));
     const cl_int status = row.make();
     program->AttachCommand(new QV::CUpdateBool(after, true));

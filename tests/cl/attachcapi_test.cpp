@@ -67,39 +67,39 @@ class AttachCApi : public vorn_test::CPoclFixture {
   // Each stage a child program of the top one.
   QVProgram* Stage(QVProgramType type) {
     QVProgram* stage = QVProgram_Create(type);
-    EXPECT_EQ(0, QVProgram_AttachProgram(m_pkTop, stage));
-    EXPECT_EQ(0, QVProgram_Release(stage));
+    EXPECT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkTop, stage));
+    EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(stage));
     return stage;
   }
 
   void Record() {
     CLogCapture quiet;
     QVProgram* init = Stage(QV_PROGRAM_INIT);
-    ASSERT_EQ(0, QVProgram_AttachCLCreateContext(init, nullptr, 1, &m_device, m_context));
-    ASSERT_EQ(0, QVProgram_AttachCLCreateCommandQueue(init, m_context, m_device, 0, m_queue));
-    ASSERT_EQ(0, QVProgram_AttachCLCreateBuffer(init, m_context, CL_MEM_READ_WRITE, Bytes(), nullptr,
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateContext(init, nullptr, 1, &m_device, m_context));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateCommandQueue(init, m_context, m_device, 0, m_queue));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateBuffer(init, m_context, CL_MEM_READ_WRITE, Bytes(), nullptr,
                                                 m_buffer));
-    ASSERT_EQ(0, QVProgram_AttachCLCreateProgramWithSource(init, m_context, 1, &kSource, nullptr,
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateProgramWithSource(init, m_context, 1, &kSource, nullptr,
                                                            m_program));
-    ASSERT_EQ(0, QVProgram_AttachCLBuildProgram(init, m_program, 1, &m_device, ""));
-    ASSERT_EQ(0, QVProgram_AttachCLCreateKernel(init, m_program, "square", m_kernel));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLBuildProgram(init, m_program, 1, &m_device, ""));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateKernel(init, m_program, "square", m_kernel));
 
     QVProgram* execute = Stage(QV_PROGRAM_EXECUTE);
-    ASSERT_EQ(0, QVProgram_AttachCLSetKernelArg(execute, m_kernel, 0, sizeof(cl_mem), &m_buffer));
-    ASSERT_EQ(0, QVProgram_AttachCLSetKernelArg(execute, m_kernel, 1, sizeof(int), &kOffset));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLSetKernelArg(execute, m_kernel, 0, sizeof(cl_mem), &m_buffer));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLSetKernelArg(execute, m_kernel, 1, sizeof(int), &kOffset));
     size_t global = kCount;
-    ASSERT_EQ(0, QVProgram_AttachCLEnqueueNDRangeKernel(execute, m_queue, m_kernel, 1, nullptr,
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLEnqueueNDRangeKernel(execute, m_queue, m_kernel, 1, nullptr,
                                                         &global, nullptr, 0, nullptr, nullptr));
-    ASSERT_EQ(0, QVProgram_AttachCLEnqueueReadBuffer(execute, m_queue, m_buffer, CL_TRUE, 0, Bytes(),
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLEnqueueReadBuffer(execute, m_queue, m_buffer, CL_TRUE, 0, Bytes(),
                                                      m_kRecordedHost.data(), 0, nullptr, nullptr));
-    ASSERT_EQ(0, QVProgram_AttachCLFinish(execute, m_queue));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLFinish(execute, m_queue));
 
     QVProgram* end = Stage(QV_PROGRAM_END);
-    ASSERT_EQ(0, QVProgram_AttachCLReleaseKernel(end, m_kernel));
-    ASSERT_EQ(0, QVProgram_AttachCLReleaseProgram(end, m_program));
-    ASSERT_EQ(0, QVProgram_AttachCLReleaseMemObject(end, m_buffer));
-    ASSERT_EQ(0, QVProgram_AttachCLReleaseCommandQueue(end, m_queue));
-    ASSERT_EQ(0, QVProgram_AttachCLReleaseContext(end, m_context));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLReleaseKernel(end, m_kernel));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLReleaseProgram(end, m_program));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLReleaseMemObject(end, m_buffer));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLReleaseCommandQueue(end, m_queue));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLReleaseContext(end, m_context));
   }
 
   // Saves the top program to a file and loads it back through the stream C API (+1).
@@ -107,15 +107,15 @@ class AttachCApi : public vorn_test::CPoclFixture {
     const std::string path =
         ::testing::TempDir() + "attachcapi_" + std::to_string(getpid()) + ".vorn";
     QVStream* stream = QVStream_Create();
-    EXPECT_EQ(0, QVStream_Insert(stream, m_pkTop));
-    EXPECT_EQ(0, QVStream_SaveToFile(stream, path.c_str()));
-    EXPECT_EQ(0, QVStream_Release(stream));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkTop));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_SaveToFile(stream, path.c_str()));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
     stream = QVStream_Create();
-    EXPECT_EQ(0, QVStream_LoadByFile(stream, path.c_str()));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_LoadByFile(stream, path.c_str()));
     std::remove(path.c_str());
     EXPECT_EQ(1, QVStream_GetObjectCount(stream));
     QVProgram* loaded = QVObject_CastToProgram(QVStream_GetObjectOwnership(stream, 0));
-    EXPECT_EQ(0, QVStream_Release(stream));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
     return loaded;
   }
 
@@ -126,7 +126,7 @@ class AttachCApi : public vorn_test::CPoclFixture {
     QVBufMap_Set(&context, recorded.data(), out.data(), out.size() * sizeof(cl_int));
     CLogCapture quiet;
     for (QVProgramType stage : {QV_PROGRAM_INIT, QV_PROGRAM_EXECUTE, QV_PROGRAM_END})
-      EXPECT_EQ(0, program->Run(stage, &context)) << stage;
+      EXPECT_EQ(QV_STATUS_OK, program->Run(stage, &context)) << stage;
   }
 
   static void ExpectSquares(const std::vector<cl_int>& out) {
@@ -157,7 +157,7 @@ TEST_F(AttachCApi, RecordedProgramSavesLoadsAndReplays) {
   std::vector<cl_int> out(kCount, -1);
   Replay(loaded, out, m_kRecordedHost);
   ExpectSquares(out);
-  EXPECT_EQ(0, QVProgram_Release(loaded));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(loaded));
 }
 
 TEST_F(AttachCApi, SourceProgramReplacedByItsBinaryReplaysTheSame) {
@@ -167,7 +167,7 @@ TEST_F(AttachCApi, SourceProgramReplacedByItsBinaryReplaysTheSame) {
   CPointer<CCommand> source = init->GetCommand(3);
   ASSERT_NE(nullptr, source->As<CCLCreateProgramWithSource>());
   CLogCapture log;
-  ASSERT_EQ(0, QVProgram_ReplaceWithCLCreateProgramWithBinary(m_pkTop));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_ReplaceWithCLCreateProgramWithBinary(m_pkTop));
   EXPECT_EQ(1, log.Count("CLCreateProgramWithSource node count(1)"));
   EXPECT_EQ(0, log.Errors());
   auto* binary = init->GetCommand(3)->As<CCLCreateProgramWithBinary>();
@@ -184,23 +184,23 @@ TEST_F(AttachCApi, SourceProgramReplacedByItsBinaryReplaysTheSame) {
   std::vector<cl_int> out(kCount, -1);
   Replay(loaded, out, m_kRecordedHost);
   ExpectSquares(out);
-  EXPECT_EQ(0, QVProgram_Release(loaded));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(loaded));
 }
 
 TEST_F(AttachCApi, ReplaceNumbersSourcesDepthFirstAndKeepsThoseThatFail) {
   // Top: a nested program with a source whose handle is no live program,
   // then a source of the live, built program.
   QVProgram* nested = Stage(QV_PROGRAM_ANY);
-  ASSERT_EQ(0, QVProgram_AttachDummyCommand(nested));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(nested));
   {
     CLogCapture quiet;
-    ASSERT_EQ(0, QVProgram_AttachCLCreateProgramWithSource(nested, m_context, 1, &kSource, nullptr,
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateProgramWithSource(nested, m_context, 1, &kSource, nullptr,
                                                            nullptr));
-    ASSERT_EQ(0, QVProgram_AttachCLCreateProgramWithSource(m_pkTop, m_context, 1, &kSource, nullptr,
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateProgramWithSource(m_pkTop, m_context, 1, &kSource, nullptr,
                                                            m_program));
   }
   CLogCapture log;
-  EXPECT_EQ(0, QVProgram_ReplaceWithCLCreateProgramWithBinary(m_pkTop));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_ReplaceWithCLCreateProgramWithBinary(m_pkTop));
   EXPECT_EQ(1, log.Count("CLCreateProgramWithSource node count(2)"));
   EXPECT_EQ(1, log.Count("Update CLCreateProgramWithBinary (No. 0) is fail(23)"));
   EXPECT_NE(nullptr, nested->GetCommand(1)->As<CCLCreateProgramWithSource>());  // left in place
@@ -214,8 +214,8 @@ TEST_F(AttachCApi, ReplaceWithoutSourcesOrProgram) {
     int status;
     const char* message;
   };
-  for (const Case& c : {Case{m_pkTop, 26, "CLCreateProgramWithSource is not found"},
-                        Case{nullptr, 17, "invalid parameter"}}) {
+  for (const Case& c : {Case{m_pkTop, QV_STATUS_NOTHING_FOUND, "CLCreateProgramWithSource is not found"},
+                        Case{nullptr, QV_STATUS_INVALID_ARGUMENT, "invalid parameter"}}) {
     CLogCapture log;
     EXPECT_EQ(c.status, QVProgram_ReplaceWithCLCreateProgramWithBinary(c.program));
     EXPECT_EQ(1, log.Count("QVProgram_ReplaceWithCLCreateProgramWithBinary"));
@@ -246,17 +246,17 @@ TEST_F(AttachCApi, AttachToNullProgramLogsItsNameAndReturns17) {
   };
   for (const Case& c : cases) {
     CLogCapture log;
-    EXPECT_EQ(17, c.attach(nullptr)) << c.name;
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, c.attach(nullptr)) << c.name;
     EXPECT_EQ(0, log.Errors()) << c.name;
     int tagged = 0;
     for (const CLogEntry& e : log.Stop())
       tagged += e.m_kText.rfind("[Attach]", 0) == 0 && e.m_kText.find(std::string(": ") + c.name + "\n") != std::string::npos;
     EXPECT_EQ(1, tagged) << c.name;
     // With a program the command is attached and held by the program alone.
-    EXPECT_EQ(0, c.attach(m_pkTop)) << c.name;
+    EXPECT_EQ(QV_STATUS_OK, c.attach(m_pkTop)) << c.name;
   }
   int slots = 0;
-  ASSERT_EQ(0, QVProgram_GetCommandCount(m_pkTop, &slots));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkTop, &slots));
   int held = 0;
   for (int i = 0; i < slots; ++i) {
     CPointer<CCommand> command = m_pkTop->GetCommand(i);
@@ -274,11 +274,11 @@ TEST_F(AttachCApi, LookupsFindTheFirstRecordedContextAndQueueDepthFirst) {
   EXPECT_EQ(nullptr, QVProgram_GetCLCommandQueue(m_pkTop));
   CLogCapture quiet;
   QVProgram* nested = Stage(QV_PROGRAM_INIT);
-  ASSERT_EQ(0, QVProgram_AttachCLCreateContext(nested, nullptr, 1, &m_device, Fake<cl_context>(0x100)));
-  ASSERT_EQ(0, QVProgram_AttachCLCreateContext(m_pkTop, nullptr, 1, &m_device, Fake<cl_context>(0x200)));
-  ASSERT_EQ(0, QVProgram_AttachCLCreateCommandQueue(m_pkTop, Fake<cl_context>(0x200), m_device, 0,
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateContext(nested, nullptr, 1, &m_device, Fake<cl_context>(0x100)));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateContext(m_pkTop, nullptr, 1, &m_device, Fake<cl_context>(0x200)));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateCommandQueue(m_pkTop, Fake<cl_context>(0x200), m_device, 0,
                                                     Fake<cl_command_queue>(0x300)));
-  ASSERT_EQ(0, QVProgram_AttachCLCreateCommandQueue(nested, Fake<cl_context>(0x100), m_device, 0,
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachCLCreateCommandQueue(nested, Fake<cl_context>(0x100), m_device, 0,
                                                     Fake<cl_command_queue>(0x400)));
   EXPECT_EQ(Fake<cl_context>(0x100), QVProgram_GetCLContext(m_pkTop));
   EXPECT_EQ(Fake<cl_command_queue>(0x400), QVProgram_GetCLCommandQueue(m_pkTop));

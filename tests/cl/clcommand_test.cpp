@@ -28,7 +28,7 @@ class CCLTestCommand : public CCLCommandT<CCLTestCommand> {
   CCLTestCommand() = default;
   CCLTestCommand(const CCLTestCommand& other) : CCLCommandT(other) {}
 
-  int Run(QVProgramType, CContextLocal*) override { return 0; }
+  int Run(QVProgramType, CContextLocal*) override { return QV_STATUS_OK; }
   using CCLCommand::Run;
 
   template <class Self, class A>
@@ -87,7 +87,7 @@ class CCLSnapshotCommand : public CCLCommandT<CCLSnapshotCommand> {
   CCLSnapshotCommand() = default;
   CCLSnapshotCommand(const CCLSnapshotCommand& other) : CCLCommandT(other) {}
 
-  int Run(QVProgramType, CContextLocal*) override { return 0; }
+  int Run(QVProgramType, CContextLocal*) override { return QV_STATUS_OK; }
   using CCLCommand::Run;
 
   template <class Self, class A>
@@ -287,7 +287,7 @@ TEST(CLRun, MissingHandlesFailWithTheFirstName) {
     EXPECT_EQ(nullptr, run.Handle(published, "commandQueue"));  // nothing after a failure
     EXPECT_EQ(nullptr, run.Handle(Fake<_cl_mem>(0x40), "buffer"));
     EXPECT_TRUE(run.Failed());
-    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, run.Status());
     EXPECT_EQ(1, log.Count("CCLTest: context is null"));
     EXPECT_EQ(1, log.Errors());
   }
@@ -313,14 +313,14 @@ TEST(CLRun, PointersTranslateInsideBoundRanges) {
     CCLRun run("CCLTest", &context);
     char* recorded = Fake<char>(len == 1 ? 0x10100 : 0x10010);
     EXPECT_EQ(nullptr, run.Pointer(recorded, len));
-    EXPECT_EQ(21, run.Status());
+    EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, run.Status());
     EXPECT_EQ(1, log.Count("CCLTest: ptr(" + Format("%p", static_cast<void*>(recorded)) + ", nullptr) is null"));
   }
   // Classes that name the pointer otherwise; a recorded 0 is untranslated too.
   CLogCapture log;
   CCLRun run("CCLEnqueueSVMMap", &context);
   EXPECT_EQ(nullptr, run.Pointer(static_cast<void*>(nullptr), 1, "svm_ptr"));
-  EXPECT_EQ(21, run.Status());
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, run.Status());
   EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Format("%p", nullptr) + ", nullptr) is null"));
 }
 
@@ -350,7 +350,7 @@ TEST(CLRun, LiveListLeavesOutSkippedEventsAndFailsOnUnknownOnes) {
     CCLRun run("CCLTest", &context);
     CCLLiveList<cl_event> list = run.LiveList(std::vector<cl_event>{Fake<_cl_event>(0x1), unknown});
     EXPECT_EQ(0u, list.Count());
-    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, run.Status());
     EXPECT_EQ(1, log.Count("CCLTest: event is null"));
     EXPECT_EQ(1, log.Errors());
   }
@@ -389,7 +389,7 @@ TEST(CLRun, HandlesOfAnotherKindAreMissing) {
     CLogCapture log;
     CCLRun run("CCLTest", &context);
     EXPECT_EQ(0, c.look(run, c.recorded));
-    EXPECT_EQ(20, run.Status());
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, run.Status());
     EXPECT_EQ(1, log.Count(c.message));
   }
   // Plain look-ups of a command see nothing of another kind either.
@@ -403,7 +403,7 @@ TEST(CLRun, CheckReportsTheCallOnce) {
   EXPECT_TRUE(run.Check(CL_SUCCESS, "clFinish"));
   EXPECT_FALSE(run.Check(CL_OUT_OF_RESOURCES, "clFinish"));
   EXPECT_FALSE(run.Check(CL_INVALID_VALUE, "clFlush"));
-  EXPECT_EQ(24, run.Status());
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, run.Status());
   CCLRun other("CCLTest", nullptr);
   EXPECT_FALSE(other.Check(CL_INVALID_VALUE, "clBuildProgram", "is failed"));
   EXPECT_EQ(1, log.Count("CCLTest: clFinish is fail(-5)"));
@@ -453,7 +453,7 @@ TEST(CLRun, PublishOverwritesWithCountOneReleasingWhatItReplaces) {
     EXPECT_FALSE(context.GetResMap().Find(0x57)->owned);
 
     // Nothing is published after a failure.
-    run.Fail(24, "x");
+    run.Fail(QV_STATUS_CL_CALL_FAILED, "x");
     run.Publish(Fake<_cl_mem>(0x60), Fake<_cl_mem>(0x61));
     EXPECT_EQ(nullptr, context.GetResMap().Find(0x60));
     g_kReleased.clear();
@@ -511,7 +511,7 @@ TEST(CLRun, ExternalMemoryAndNullPointerMessages) {
   EXPECT_TRUE(run.External(Fake<_cl_mem>(0x70), "clEnqueueReadBuffer"));
   EXPECT_FALSE(run.External(Fake<_cl_mem>(0x80), "clEnqueueReadBuffer"));
   EXPECT_FALSE(run.External(Fake<_cl_mem>(0x90), "clEnqueueReadBuffer"));
-  EXPECT_EQ(0, run.NullPointerNoError());
+  EXPECT_EQ(QV_STATUS_OK, run.NullPointerNoError());
   EXPECT_FALSE(run.Failed());
   EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: clEnqueueReadBuffer can't be used with external memory"));
   EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: key m_ptr is null but no error."));
@@ -580,12 +580,12 @@ TEST_F(CLCommandPocl, SaveMemObjectsDataReadsTheWholeBuffer) {
                                      values.size() * sizeof(int), values.data(), &err);
   ASSERT_EQ(CL_SUCCESS, err);
   CPointer<CStaticData> data(new CStaticData);
-  EXPECT_EQ(0, SaveMemObjectsData(m_queue, buffer, data));
+  EXPECT_EQ(QV_STATUS_OK, SaveMemObjectsData(m_queue, buffer, data));
   ASSERT_EQ(values.size() * sizeof(int), data->GetDataSize());
   EXPECT_EQ(0, std::memcmp(values.data(), data->GetData(), data->GetDataSize()));
   QV::clReleaseMemObject(buffer);
 
   CLogCapture log;
-  EXPECT_EQ(17, SaveMemObjectsData(m_queue, nullptr, data));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, SaveMemObjectsData(m_queue, nullptr, data));
   EXPECT_EQ(1, log.Count("clGetMemObjectInfo is fail(-38)"));
 }

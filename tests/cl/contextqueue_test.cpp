@@ -116,7 +116,7 @@ TEST_F(ContextQueue, RecordKeepsNameAndVersionPerDevice) {
   const cl_context_properties properties[] = {CL_CONTEXT_PLATFORM,
                                               reinterpret_cast<cl_context_properties>(m_platform), 0};
   CPointer<CCLCreateContext> c(new CCLCreateContext);
-  EXPECT_EQ(0, c->Record(properties, 1, &m_device, m_context));
+  EXPECT_EQ(QV_STATUS_OK, c->Record(properties, 1, &m_device, m_context));
   ASSERT_EQ(1u, c->GetDeviceIds().size());
   EXPECT_EQ(m_device, c->GetDeviceIds().at(Name()));
   EXPECT_EQ(Version(), c->GetDeviceVersion().at(Name()));
@@ -142,7 +142,7 @@ TEST_F(ContextQueue, TwoDevicesOfOneNameKeepOneEntry) {
   cl_device_id twice[] = {m_device, m_device};
   CPointer<CCLCreateContext> c(new CCLCreateContext);
   CLogCapture log;
-  EXPECT_EQ(25, c->Record(nullptr, 2, twice, m_context));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, c->Record(nullptr, 2, twice, m_context));
   EXPECT_EQ(1, log.Count("CCLCreateContext::Record: GetDeviceInfo() is failed(25)"));
   EXPECT_EQ(1u, c->GetDeviceIds().size());
   EXPECT_EQ(1u, c->GetDeviceVersion().size());
@@ -204,7 +204,7 @@ TEST_F(ContextQueue, ReplayMatchesDevicesByName) {
                                {{Name(), Version()}}, 0x2000));
   CCLCreateContext* c = stream.GetObjectAt(0)->As<CCLCreateContext>();
   CLogCapture log(7 | QV_LEVEL_INFO);
-  ASSERT_EQ(0, RunContext(c));
+  ASSERT_EQ(QV_STATUS_OK, RunContext(c));
   EXPECT_EQ(m_device, QVResMap_Get(&m_kReplay, kRecDevice));
   cl_context live = QVResMap_Get(&m_kReplay, kRecContext);
   ASSERT_NE(nullptr, live);
@@ -223,7 +223,7 @@ TEST_F(ContextQueue, ReplayMatchesDevicesByName) {
   // the earlier context gets back both references (created and retained).
   ASSERT_EQ(CL_SUCCESS, QV::clRetainContext(live));
   m_kReplay.GetResMap().IncrementReferences(reinterpret_cast<long>(kRecContext));
-  ASSERT_EQ(0, RunContext(c));
+  ASSERT_EQ(QV_STATUS_OK, RunContext(c));
   EXPECT_NE(live, QVResMap_Get(&m_kReplay, kRecContext));
   EXPECT_EQ(1, m_kReplay.GetResMap().Find(reinterpret_cast<long>(kRecContext))->references);
 }
@@ -273,7 +273,7 @@ TEST_F(ContextQueue, ReplayBuildsThePropertyList) {
     LoadBody(stream, ContextBody(k.recorded, {{Name(), 0x1000}}, {{Name(), Version()}}, 0x2000));
     CCLCreateContext* c = stream.GetObjectAt(0)->As<CCLCreateContext>();
     CLogCapture log(7 | QV_LEVEL_DEBUG);
-    ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
+    ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &replay));
     cl_context context = QVResMap_Get(&replay, kRecContext);
     ASSERT_NE(nullptr, context);
     if (asGiven) {
@@ -292,7 +292,7 @@ TEST_F(ContextQueue, MissingDeviceNameFailsAfterPublishingTheOthers) {
   LoadBody(stream, ContextBody({}, {{Name(), 0x1000}, {"No such device", 0x1001}},
                                {{Name(), Version()}, {"No such device", "OpenCL 9.9"}}, 0x2000));
   CLogCapture log;
-  EXPECT_EQ(25, RunContext(stream.GetObjectAt(0)->As<CCLCreateContext>()));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, RunContext(stream.GetObjectAt(0)->As<CCLCreateContext>()));
   EXPECT_EQ(1, log.Count("CCLCreateContext: device count isn't matched"));
   EXPECT_EQ(1, log.Errors());
   EXPECT_EQ(m_device, QVResMap_Get(&m_kReplay, kRecDevice));
@@ -302,7 +302,7 @@ TEST_F(ContextQueue, MissingDeviceNameFailsAfterPublishingTheOthers) {
 TEST_F(ContextQueue, RecordedZeroDeviceIsSelectedNotPublished) {
   CStream stream;
   LoadBody(stream, ContextBody({}, {{Name(), 0}}, {{Name(), Version()}}, 0x2000));
-  EXPECT_EQ(0, RunContext(stream.GetObjectAt(0)->As<CCLCreateContext>()));
+  EXPECT_EQ(QV_STATUS_OK, RunContext(stream.GetObjectAt(0)->As<CCLCreateContext>()));
   // The context got the device; only the context is published.
   ASSERT_EQ(1u, m_kReplay.GetResMap().GetMap().size());
   cl_uint devices = 0;
@@ -314,7 +314,7 @@ TEST_F(ContextQueue, RecordedZeroDeviceIsSelectedNotPublished) {
 TEST(CLCreateCommandQueue, RecordStreamAndLog) {
   CPointer<CCLCreateCommandQueue> q(new CCLCreateCommandQueue);
   q->SetName("queue");
-  EXPECT_EQ(0, q->Record(kRecContext, kRecDevice, CL_QUEUE_PROFILING_ENABLE, kRecQueue));
+  EXPECT_EQ(QV_STATUS_OK, q->Record(kRecContext, kRecDevice, CL_QUEUE_PROFILING_ENABLE, kRecQueue));
   EXPECT_EQ(q->CCLCommand::GetDiskUsed() + 32, q->GetDiskUsed());
   vorn_test::ExpectSameBytesAfterReload(q);
   // Stream order: context, properties, device, queue.
@@ -340,14 +340,14 @@ TEST_F(ContextQueue, QueueReplayChecksDeviceThenContext) {
   q.Record(kRecContext, kRecDevice, 0, kRecQueue);
   {
     CLogCapture log;
-    EXPECT_EQ(20, q.Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, q.Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLCreateCommandQueue: deviceId is null"));
     EXPECT_EQ(1, log.Errors());
   }
   QVResMap_Set(&m_kReplay, kRecDevice, m_device);
   {
     CLogCapture log;
-    EXPECT_EQ(20, q.Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, q.Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLCreateCommandQueue: context is null"));
   }
   QVResMap_Set(&m_kReplay, kRecContext, m_context);
@@ -361,11 +361,11 @@ TEST_F(ContextQueue, QueueReplayChecksDeviceThenContext) {
   }
   {
     CLogCapture log;
-    EXPECT_EQ(24, bad.Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, bad.Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLCreateCommandQueue: clCreateCommandQueue is fail(-30)"));
     EXPECT_EQ(nullptr, QVResMap_Get(&m_kReplay, kRecQueue));
   }
-  ASSERT_EQ(0, q.Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, q.Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_command_queue live = QVResMap_Get(&m_kReplay, kRecQueue);
   ASSERT_NE(nullptr, live);
   EXPECT_EQ(CL_SUCCESS, QV::clFinish(live));
@@ -380,7 +380,7 @@ TEST_F(ContextQueue, ProfilingAddsTimestampsToTheLiveQueueOnly) {
     CConfig::GetInstance().m_bProfileCL = profiling;
     int status = q->Run(QV_PROGRAM_ANY, &m_kReplay);
     CConfig::GetInstance().m_bProfileCL = false;
-    ASSERT_EQ(0, status);
+    ASSERT_EQ(QV_STATUS_OK, status);
     cl_command_queue live = QVResMap_Get(&m_kReplay, kRecQueue);
     cl_command_queue_properties properties = 0;
     ASSERT_EQ(CL_SUCCESS, QV::clGetCommandQueueInfo(live, CL_QUEUE_PROPERTIES, sizeof(properties), &properties, nullptr));
@@ -400,7 +400,7 @@ TEST_F(ContextQueue, RecordedProgramReplaysInAFreshContext) {
   {
     CPointer<CProgram> program(new CProgram);
     CCLCreateContext* c = new CCLCreateContext;
-    ASSERT_EQ(0, c->Record(nullptr, 1, &m_device, m_context));
+    ASSERT_EQ(QV_STATUS_OK, c->Record(nullptr, 1, &m_device, m_context));
     program->AttachCommand(c);
     CCLCreateCommandQueue* q = new CCLCreateCommandQueue;
     q->Record(m_context, m_device, 0, m_queue);
@@ -411,7 +411,7 @@ TEST_F(ContextQueue, RecordedProgramReplaysInAFreshContext) {
   LoadBody(stream, saved);
   CProgram* program = stream.GetObjectAt(0)->As<CProgram>();
   ASSERT_NE(nullptr, program);
-  ASSERT_EQ(0, program->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, program->Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_context context = QVResMap_Get(&m_kReplay, m_context);
   cl_command_queue queue = QVResMap_Get(&m_kReplay, m_queue);
   ASSERT_NE(nullptr, context);

@@ -62,21 +62,21 @@ std::string RealName() {
 TEST_F(Scenario, DeviceQueryDuplicateNames) {
   std::map<std::string, std::string> info;
   CLogCapture log(7 | QV_LEVEL_DEBUG);
-  EXPECT_EQ(25, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_EQ(1, log.Count("GetOpenCLDeviceInfo: Number of devices is 3"));
   EXPECT_EQ(1u, info.size());
 
   std::vector<cl_device_id> devices = Devices();
   ASSERT_EQ(3u, devices.size());
   CCLCreateContext record;
-  EXPECT_EQ(25, record.Record(nullptr, 3, devices.data(), kRecContext));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, record.Record(nullptr, 3, devices.data(), kRecContext));
   EXPECT_EQ(1u, record.GetDeviceIds().size());
 
   // A replay selects one live device for the one recorded name.
   CPointer<CCLCreateContext> c = LoadContext(RealName());
   ASSERT_TRUE(c.Get());
   CContextLocal replay;
-  EXPECT_EQ(0, Replay(c, replay));
+  EXPECT_EQ(QV_STATUS_OK, Replay(c, replay));
   EXPECT_EQ(devices[0], QVResMap_Get(&replay, kRecDevice));
 }
 
@@ -84,19 +84,19 @@ TEST_F(Scenario, DeviceQueryDuplicateNames) {
 TEST_F(Scenario, DeviceQueryMoreThan32Devices) {
   std::map<std::string, std::string> info;
   CLogCapture log(7 | QV_LEVEL_DEBUG);
-  EXPECT_EQ(25, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_EQ(1, log.Count("GetOpenCLDeviceInfo: Number of devices is 40"));
   EXPECT_EQ(1u, info.size());
   CPointer<CCLCreateContext> c = LoadContext(RealName());
   ASSERT_TRUE(c.Get());
   CContextLocal replay;
-  EXPECT_EQ(0, Replay(c, replay));
+  EXPECT_EQ(QV_STATUS_OK, Replay(c, replay));
 }
 
 // VORN_TESTCL_DEVICE_NAME / _VERSION: a device of another kind.
 TEST_F(Scenario, DeviceQueryOtherNameAndVersion) {
   std::map<std::string, std::string> info;
-  EXPECT_EQ(0, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_OK, CLUtils().GetOpenCLDeviceInfo(info));
   ASSERT_EQ(1u, info.count("Mali-G78"));
   EXPECT_EQ("OpenCL 3.0 v1.r38p1-01eac0", info["Mali-G78"]);
   EXPECT_EQ("r38p1", CLUtils().GetOpenCLDriverVersionNumber(info["Mali-G78"]));
@@ -104,27 +104,27 @@ TEST_F(Scenario, DeviceQueryOtherNameAndVersion) {
   CPointer<CCLCreateContext> mali = LoadContext("Mali-G78");
   ASSERT_TRUE(mali.Get());
   CContextLocal replay;
-  EXPECT_EQ(0, Replay(mali, replay));
+  EXPECT_EQ(QV_STATUS_OK, Replay(mali, replay));
   EXPECT_NE(nullptr, QVResMap_Get(&replay, kRecDevice));
 
   CPointer<CCLCreateContext> other = LoadContext("Some other GPU");
   CContextLocal fresh;
   CLogCapture log;
-  EXPECT_EQ(25, Replay(other, fresh));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, Replay(other, fresh));
   EXPECT_EQ(1, log.Count("CCLCreateContext: device count isn't matched"));
 }
 
 // VORN_TESTCL_FAIL=clGetDeviceInfo=-30: no device can be named.
 TEST_F(Scenario, DeviceQueryFailingDeviceInfo) {
   std::map<std::string, std::string> info;
-  EXPECT_EQ(25, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_TRUE(info.empty());
 
   std::vector<cl_device_id> devices = Devices();
   ASSERT_EQ(1u, devices.size());
   CCLCreateContext record;
   CLogCapture log;
-  EXPECT_EQ(25, record.Record(nullptr, 1, devices.data(), kRecContext));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, record.Record(nullptr, 1, devices.data(), kRecContext));
   EXPECT_EQ(1, log.Count("CCLCreateContext::Record: GetDeviceInfo() is failed(25)"));
   EXPECT_TRUE(record.GetDeviceIds().empty());
   EXPECT_TRUE(record.GetDeviceVersion().empty());
@@ -135,11 +135,11 @@ TEST_F(Scenario, DeviceQueryFailingDeviceInfo) {
 static void ExpectListingFails(const std::string& call, int code) {
   std::map<std::string, std::string> info;
   CLogCapture log;
-  EXPECT_EQ(24, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, CLUtils().GetOpenCLDeviceInfo(info));
   CPointer<CCLCreateContext> c = LoadContext("any");
   ASSERT_TRUE(c.Get());
   CContextLocal replay;
-  EXPECT_EQ(24, Replay(c, replay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, Replay(c, replay));
   std::string failed = " is failed(" + std::to_string(code) + ")";
   EXPECT_EQ(1, log.Count("GetOpenCLDeviceInfo: " + call + failed));
   EXPECT_EQ(1, log.Count("CCLCreateContext: " + call + failed));
@@ -159,7 +159,7 @@ TEST_F(Scenario, ContextReplayCreateFails) {
   ASSERT_TRUE(c.Get());
   CContextLocal replay;
   CLogCapture log;
-  EXPECT_EQ(24, Replay(c, replay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, Replay(c, replay));
   EXPECT_EQ(1, log.Count("CCLCreateContext: clCreateContext is failed(-6)"));
   EXPECT_NE(nullptr, QVResMap_Get(&replay, kRecDevice));
   EXPECT_EQ(nullptr, QVResMap_Get(&replay, kRecContext));
@@ -172,7 +172,7 @@ TEST_F(Scenario, ContextReplayPrintfProperties) {
       RealName(), {CL_CONTEXT_PLATFORM, 0xdead0, CL_PRINTF_CALLBACK_ARM, 0xabc0, CL_PRINTF_BUFFERSIZE_ARM, 100, 0});
   ASSERT_TRUE(c.Get());
   CContextLocal replay;
-  ASSERT_EQ(0, Replay(c, replay));
+  ASSERT_EQ(QV_STATUS_OK, Replay(c, replay));
 
   void* library = dlopen("libmali.so", RTLD_LAZY | RTLD_NOLOAD);
   ASSERT_NE(nullptr, library);

@@ -15,7 +15,7 @@ class DeviceInfo : public vorn_test::CPoclFixture {};
 TEST_F(DeviceInfo, ListsTheDeviceOfThePlatform) {
   std::map<std::string, std::string> info;
   CLogCapture log(7 | QV_LEVEL_DEBUG);
-  EXPECT_EQ(0, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_OK, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_EQ(1, log.Count("GetOpenCLDeviceInfo: Number of devices is 1"));
   ASSERT_EQ(1u, info.size());
   EXPECT_EQ(DeviceText(CL_DEVICE_VERSION), info.at(DeviceText(CL_DEVICE_NAME)));
@@ -23,11 +23,11 @@ TEST_F(DeviceInfo, ListsTheDeviceOfThePlatform) {
 
 TEST_F(DeviceInfo, EntriesAlreadyInTheMapCount) {
   std::map<std::string, std::string> info{{"Other device", "OpenCL 1.2"}};
-  EXPECT_EQ(25, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_EQ(2u, info.size());
   // Asking again replaces the device's version, adds nothing.
   info[DeviceText(CL_DEVICE_NAME)] = "stale";
-  EXPECT_EQ(25, CLUtils().GetOpenCLDeviceInfo(info));
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, CLUtils().GetOpenCLDeviceInfo(info));
   EXPECT_EQ(DeviceText(CL_DEVICE_VERSION), info.at(DeviceText(CL_DEVICE_NAME)));
 }
 

@@ -118,7 +118,7 @@ class Kernel : public vorn_test::CPoclFixture {
   cl_kernel ReplayKernel(const char* name) {
     CPointer<CCLCreateKernel> create(new CCLCreateKernel);
     create->Record(kRecProgram, name, kRecKernel);
-    EXPECT_EQ(0, create->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, create->Run(QV_PROGRAM_ANY, &m_kReplay));
     return QVResMap_Get(&m_kReplay, kRecKernel);
   }
   // Records an argument, reloads it from the stream and runs the copy.
@@ -156,7 +156,7 @@ TEST_F(Kernel, CreateKernelRecordsStreamsAndReplays) {
   CPointer<CCLCreateKernel> c(new CCLCreateKernel);
   {
     CLogCapture log;
-    EXPECT_EQ(0, c->Record(m_program, "fill", recorded));
+    EXPECT_EQ(QV_STATUS_OK, c->Record(m_program, "fill", recorded));
     EXPECT_EQ(1, log.Count(Format("CCLCreateKernel::Record: kernel_name(fill), m_kernel(%p)",
                                   static_cast<void*>(recorded))));
   }
@@ -174,7 +174,7 @@ TEST_F(Kernel, CreateKernelRecordsStreamsAndReplays) {
   // Replay against the live program published for the recorded one.
   CContextLocal replay;
   QVResMap_Set(&replay, m_program, m_program);
-  ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
+  ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &replay));
   cl_kernel live = QVResMap_Get(&replay, recorded);
   ASSERT_NE(nullptr, live);
   EXPECT_NE(recorded, live);
@@ -194,7 +194,7 @@ TEST_F(Kernel, CreateKernelWithRecordedZeroStillNamesTheKernel) {
   gs_lastCreated = nullptr;
   int status = c->Run(QV_PROGRAM_ANY, &m_kReplay);
   CLSymbols::get().m_pfnCreateKernel.store(was);
-  ASSERT_EQ(0, status);
+  ASSERT_EQ(QV_STATUS_OK, status);
   ASSERT_NE(nullptr, gs_lastCreated);
   EXPECT_EQ(1u, m_kReplay.GetResMap().GetMap().size());  // the program only
   EXPECT_EQ("stage", CContextGlobal::GetInstance().GetKernelName(gs_lastCreated));
@@ -210,10 +210,12 @@ TEST_F(Kernel, CreateKernelFailures) {
     int status;
     std::string message;
   } cases[] = {
-      {"recorded 0", nullptr, false, "fill", 20, "CCLCreateKernel: program is null"},
-      {"no entry", Fake<cl_program>(0x4100), false, "fill", 20, "CCLCreateKernel: program is null"},
-      {"null live program", Fake<cl_program>(0x4200), true, "fill", 20, "CCLCreateKernel: program is null"},
-      {"unknown kernel name", kRecProgram, false, "nosuch", 24,
+      {"recorded 0", nullptr, false, "fill", QV_STATUS_NO_LIVE_OBJECT, "CCLCreateKernel: program is null"},
+      {"no entry", Fake<cl_program>(0x4100), false, "fill", QV_STATUS_NO_LIVE_OBJECT,
+       "CCLCreateKernel: program is null"},
+      {"null live program", Fake<cl_program>(0x4200), true, "fill", QV_STATUS_NO_LIVE_OBJECT,
+       "CCLCreateKernel: program is null"},
+      {"unknown kernel name", kRecProgram, false, "nosuch", QV_STATUS_CL_CALL_FAILED,
        Format("CCLCreateKernel: clCreateKernel is fail(%d)", CL_INVALID_KERNEL_NAME)},
   };
   for (const Case& k : cases) {
@@ -235,7 +237,7 @@ TEST_F(Kernel, KernelsInProgramPublishedByPosition) {
   ASSERT_EQ(CL_SUCCESS, QV::clCreateKernelsInProgram(m_program, 3, recorded, &count));
   ASSERT_EQ(3u, count);
   CPointer<CCLCreateKernelsInProgram> c(new CCLCreateKernelsInProgram);
-  EXPECT_EQ(0, c->Record(m_program, 3, recorded));
+  EXPECT_EQ(QV_STATUS_OK, c->Record(m_program, 3, recorded));
   EXPECT_EQ(c->CCLCommand::GetDiskUsed() + 12 + 8 * 3, c->GetDiskUsed());
   CBodyWriter payload;
   payload.U64(reinterpret_cast<uintptr_t>(m_program)).I32(3);
@@ -250,7 +252,7 @@ TEST_F(Kernel, KernelsInProgramPublishedByPosition) {
 
   CContextLocal replay;
   QVResMap_Set(&replay, m_program, m_program);
-  ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
+  ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &replay));
   EXPECT_EQ(4u, replay.GetResMap().GetMap().size());
   for (cl_kernel k : recorded) {
     cl_kernel live = QVResMap_Get(&replay, k);
@@ -267,7 +269,7 @@ TEST_F(Kernel, KernelsInProgramFailures) {
   EXPECT_TRUE(missing->GetKernels().empty());
   {
     CLogCapture log;
-    EXPECT_EQ(20, missing->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, missing->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLCreateKernelsInProgram: program is null"));
   }
   // One slot for a program of three kernels: the driver refuses.
@@ -275,7 +277,7 @@ TEST_F(Kernel, KernelsInProgramFailures) {
   CPointer<CCLCreateKernelsInProgram> tooFew(new CCLCreateKernelsInProgram);
   tooFew->Record(kRecProgram, 1, &one);
   CLogCapture log;
-  EXPECT_EQ(24, tooFew->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, tooFew->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLCreateKernelsInProgram: clCreateKernel is fail(%d)", CL_INVALID_VALUE)));
   EXPECT_FALSE(QVResMap_Find(&m_kReplay, kRecKernel));
 }
@@ -318,7 +320,7 @@ TEST_F(Kernel, SetKernelArgRecordTellsMemoryObjectsFromValues) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     CPointer<CCLSetKernelArg> a(new CCLSetKernelArg);
-    EXPECT_EQ(0, a->Record(kRecKernel, 3, k.size, k.value));
+    EXPECT_EQ(QV_STATUS_OK, a->Record(kRecKernel, 3, k.size, k.value));
     EXPECT_EQ(k.mem, a->GetMemObject());
     EXPECT_EQ(k.bytes, a->GetBuffer());
     EXPECT_EQ(a->CCLCommand::GetDiskUsed() + 32 + static_cast<int>(k.bytes.size()), a->GetDiskUsed());
@@ -380,9 +382,9 @@ TEST_F(Kernel, SetKernelArgReplayPassesLiveBufferAndValue) {
   const int32_t n = 5;
   {
     CKnownMemObject known(recordedBuffer);
-    ASSERT_EQ(0, ReplayArg(0, sizeof(cl_mem), &recordedBuffer));
+    ASSERT_EQ(QV_STATUS_OK, ReplayArg(0, sizeof(cl_mem), &recordedBuffer));
   }
-  ASSERT_EQ(0, ReplayArg(1, sizeof(n), &n));
+  ASSERT_EQ(QV_STATUS_OK, ReplayArg(1, sizeof(n), &n));
   std::vector<int32_t> out = Launch<int32_t>(kernel, liveBuffer, 8);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(n + i, out[i]) << i;
 }
@@ -397,9 +399,9 @@ TEST_F(Kernel, SetKernelArgReplaysLocalMemory) {
     CKnownMemObject known(kRecBuffer);
     buffer->Record(kRecKernel, 0, sizeof(cl_mem), &kRecBuffer);
   }
-  ASSERT_EQ(0, buffer->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, buffer->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(out, buffer->GetReplayMemObject());
-  ASSERT_EQ(0, ReplayArg(1, 4 * sizeof(int32_t), nullptr));
+  ASSERT_EQ(QV_STATUS_OK, ReplayArg(1, 4 * sizeof(int32_t), nullptr));
   EXPECT_EQ((std::vector<int32_t>{9, 6, 3, 0}), Launch<int32_t>(kernel, out, 4, 4));
 }
 
@@ -418,8 +420,8 @@ TEST_F(Kernel, SetKernelArgWideValueLedByBufferReadsNoFurther) {
   wide.first = recordedPair;
   CKnownMemObject known(kRecBuffer);
   CKnownMemObject knownPair(recordedPair);
-  ASSERT_EQ(0, ReplayArg(0, sizeof(cl_mem), &kRecBuffer));
-  ASSERT_EQ(0, ReplayArg(1, sizeof(wide), &wide));
+  ASSERT_EQ(QV_STATUS_OK, ReplayArg(0, sizeof(cl_mem), &kRecBuffer));
+  ASSERT_EQ(QV_STATUS_OK, ReplayArg(1, sizeof(wide), &wide));
   Launch<int64_t>(kernel, out, 1);
   std::vector<int64_t> both(2);
   ASSERT_EQ(CL_SUCCESS, QV::clEnqueueReadBuffer(m_queue, out, CL_TRUE, 0, sizeof(int64_t) * 2, both.data(),
@@ -436,7 +438,7 @@ TEST_F(Kernel, SetKernelArgFailures) {
     const int32_t n = 1;
     a->Record(Fake<cl_kernel>(0x5900), 1, sizeof(n), &n);
     CLogCapture log;
-    EXPECT_EQ(20, a->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, a->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLSetKernelArg: kernel is null"));
   }
   {
@@ -445,7 +447,7 @@ TEST_F(Kernel, SetKernelArgFailures) {
     CPointer<CCLSetKernelArg> a(new CCLSetKernelArg);
     a->Record(kRecKernel, 1, sizeof(small), &small);
     CLogCapture log;
-    EXPECT_EQ(24, a->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, a->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLSetKernelArg: clSetKernelArg is fail(%d)", CL_INVALID_ARG_SIZE)));
     const void* bytes = a->GetBuffer().data();
     EXPECT_EQ(1, log.Count(Format("CCLSetKernelArg: kernel(%p, %p), index(%d), size(%d), m_clMem(%p), "
@@ -461,7 +463,7 @@ TEST_F(Kernel, SetKernelArgFailures) {
       a->Record(kRecKernel, 0, sizeof(cl_mem), &kRecBuffer);
     }
     CLogCapture log;
-    EXPECT_EQ(20, a->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, a->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(nullptr, a->GetReplayMemObject());
     EXPECT_EQ(1, log.Count("CCLSetKernelArg: clMem is null"));
     EXPECT_EQ(1, log.Errors());
@@ -488,7 +490,7 @@ TEST_F(Kernel, SetKernelArgRefusesSizesNoDeviceTakes) {
     CStream stream;
     ASSERT_EQ(1, stream.Load(body.data(), static_cast<int>(body.size()), 0));
     CLogCapture log;
-    EXPECT_EQ(24, stream.GetObjectAt(0)->As<CCLSetKernelArg>()->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, stream.GetObjectAt(0)->As<CCLSetKernelArg>()->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLSetKernelArg: clSetKernelArg is fail(%d)", CL_INVALID_ARG_SIZE)));
   }
 }

@@ -121,7 +121,7 @@ class MemCopyOnPocl : public vorn_test::CPoclFixture {
   void Prepare() {
     m_pkPrepare = new CCLPrepareMemoryCopy;
     m_pkPrepare->Record(kRecContext, 1, &kRecDevice, kRecKernel);
-    ASSERT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &m_kReplay));
+    ASSERT_EQ(QV_STATUS_OK, m_pkPrepare->Run(QV_PROGRAM_ANY, &m_kReplay));
   }
   cl_mem Buffer(const std::vector<char>& bytes) {
     cl_int err = CL_SUCCESS;
@@ -158,7 +158,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsOncePerReplayWithTheVectorWidth) {
   EXPECT_STREQ("-DVEC_SIZE=4", options);
 
   // A second run in the same replay builds nothing and keeps the kernel.
-  EXPECT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, m_pkPrepare->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(built, QVResMap_Get(&m_kReplay, kRecKernel));
   EXPECT_EQ(1, capture.Count("CCLPrepareMemoryCopy: clBuildProgram compile options(-DVEC_SIZE=4)"));
   EXPECT_EQ(0, capture.Errors());
@@ -183,7 +183,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
   {
     CContextLocal empty;
     CLogCapture capture;
-    EXPECT_EQ(20, m_pkPrepare->Run(QV_PROGRAM_ANY, &empty));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, m_pkPrepare->Run(QV_PROGRAM_ANY, &empty));
     EXPECT_EQ(1, capture.Count("CCLPrepareMemoryCopy: context is null"));
     EXPECT_EQ(nullptr, QVResMap_Get(&empty, kRecKernel));
   }
@@ -203,7 +203,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
     QVResMap_Set(&other, kRecQueue, otherQueue);
     QVResMap_Set(&other, kRecSrc, srcMem);
     QVResMap_Set(&other, kRecDst, dstMem);
-    ASSERT_EQ(0, m_pkPrepare->Run(QV_PROGRAM_ANY, &other));
+    ASSERT_EQ(QV_STATUS_OK, m_pkPrepare->Run(QV_PROGRAM_ANY, &other));
     cl_kernel second = QVResMap_Get(&other, kRecKernel);
     ASSERT_NE(nullptr, second);
     EXPECT_NE(first, second);
@@ -212,7 +212,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
     EXPECT_EQ(otherContext, owner);
     EXPECT_EQ(first, QVResMap_Get(&m_kReplay, kRecKernel));
     const CCopy copy{4, {4, 16, 16, 16}, {4, 16, 16, 16}, {4, 1, 1, 1}};
-    EXPECT_EQ(0, MakeCopy(copy)->Run(QV_PROGRAM_ANY, &other));
+    EXPECT_EQ(QV_STATUS_OK, MakeCopy(copy)->Run(QV_PROGRAM_ANY, &other));
     std::vector<char> expected(64, 0);
     ReferenceCopy(expected, src, copy);
     std::vector<char> out(64);
@@ -228,7 +228,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
 TEST_F(MemCopyOnPocl, PrepareWithoutDevicesBuildsForTheContext) {
   CPointer<CCLPrepareMemoryCopy> prepare(new CCLPrepareMemoryCopy);
   prepare->Record(kRecContext, 0, nullptr, kRecKernel);
-  EXPECT_EQ(0, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_NE(nullptr, QVResMap_Get(&m_kReplay, kRecKernel));
 }
 
@@ -253,7 +253,7 @@ TEST_F(MemCopyOnPocl, PrepareMissingContextOrDevice) {
     // A count beyond the recorded devices is not read past.
     prepare->Record(c.context, c.count, c.count == 3 ? nullptr : c.devices, kRecKernel);
     CLogCapture capture;
-    EXPECT_EQ(20, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count(c.message));
   }
   EXPECT_EQ(nullptr, QVResMap_Get(&m_kReplay, kRecKernel));
@@ -276,7 +276,7 @@ TEST_F(MemCopyOnPocl, CopiesStridedBlocks) {
     SCOPED_TRACE(c.copyLength);
     std::vector<char> expected(256, '\xee');
     QVResMap_Set(&m_kReplay, kRecDst, Buffer(expected));
-    ASSERT_EQ(0, MakeCopy(c)->Run(QV_PROGRAM_ANY, &m_kReplay));
+    ASSERT_EQ(QV_STATUS_OK, MakeCopy(c)->Run(QV_PROGRAM_ANY, &m_kReplay));
     ReferenceCopy(expected, src, c);
     EXPECT_EQ(expected, Read(QVResMap_Get(&m_kReplay, kRecDst), expected.size()));
   }
@@ -284,7 +284,7 @@ TEST_F(MemCopyOnPocl, CopiesStridedBlocks) {
   // Not blocking: the copy is done once the queue finishes.
   std::vector<char> expected(256, '\0');
   QVResMap_Set(&m_kReplay, kRecDst, Buffer(expected));
-  ASSERT_EQ(0, MakeCopy(cases[3], 0)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, MakeCopy(cases[3], 0)->Run(QV_PROGRAM_ANY, &m_kReplay));
   ASSERT_EQ(CL_SUCCESS, QV::clFinish(m_queue));
   ReferenceCopy(expected, src, cases[3]);
   EXPECT_EQ(expected, Read(QVResMap_Get(&m_kReplay, kRecDst), expected.size()));
@@ -295,7 +295,7 @@ TEST_F(MemCopyOnPocl, MissingBufferSkipsTheCopy) {
   std::vector<char> dst(64, '\x11');
   QVResMap_Set(&m_kReplay, kRecDst, Buffer(dst));
   CLogCapture capture;
-  EXPECT_EQ(0, MakeCopy({4, {4, 4, 4, 4}, {4, 4, 4, 4}, {4, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, MakeCopy({4, {4, 4, 4, 4}, {4, 4, 4, 4}, {4, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, capture.Count(Format("CCLEnqueueMemoryCopy: dstMem(%p) or srcMem(%p) is null",
                                     static_cast<void*>(QVResMap_Get(&m_kReplay, kRecDst)), nullptr)));
   EXPECT_EQ(0, capture.Errors());
@@ -306,14 +306,14 @@ TEST_F(MemCopyOnPocl, MissingQueueOrKernel) {
   CPointer<CCLEnqueueMemoryCopy> copy = MakeCopy({4, {4, 4, 4, 4}, {4, 4, 4, 4}, {1, 1, 1, 1}});
   {
     CLogCapture capture;
-    EXPECT_EQ(20, copy->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, copy->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count("CCLEnqueueMemoryCopy: kernel is null"));
   }
   Prepare();
   CContextLocal noQueue;
   QVResMap_Set(&noQueue, kRecKernel, QVResMap_Get(&m_kReplay, kRecKernel));
   CLogCapture capture;
-  EXPECT_EQ(20, copy->Run(QV_PROGRAM_ANY, &noQueue));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, copy->Run(QV_PROGRAM_ANY, &noQueue));
   EXPECT_EQ(1, capture.Count("CCLEnqueueMemoryCopy: commandQueue is null"));
 }
 
@@ -336,7 +336,7 @@ TEST_F(MemCopyOnPocl, FailedArgumentOrLaunchIsStatus24) {
   QVResMap_Set(&wrong, kRecKernel, other);
   {
     CLogCapture capture;
-    EXPECT_EQ(24, MakeCopy({10, {}, {}, {1, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &wrong));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, MakeCopy({10, {}, {}, {1, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &wrong));
     EXPECT_EQ(1, capture.Count(Format("CCLEnqueueMemoryCopy: clSetKernelArg (idx 2, m_copyLength 10) is fail(%d)",
                                       CL_INVALID_ARG_SIZE)));
   }
@@ -368,7 +368,7 @@ TEST_F(MemCopyOnPocl, FailedArgumentOrLaunchIsStatus24) {
   }
   {
     CLogCapture capture;
-    EXPECT_EQ(24, MakeCopy({4, {}, {}, {1, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, MakeCopy({4, {}, {}, {1, 1, 1, 1}})->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count(Format("CCLEnqueueMemoryCopy: clEnqueueNDRangeKernel is fail(%d)",
                                       CL_INVALID_CONTEXT)));
   }

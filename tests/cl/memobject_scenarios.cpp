@@ -133,7 +133,7 @@ TEST_F(Scenario, MemWorkingMemoryImportsClientDescriptor) {
     const cl_mem_flags flags = CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_PTR;
     c->Record(kRecContext, flags, 96, nullptr, kRecMem);
     CLogCapture log;
-    ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &s.replay));
+    ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &s.replay));
     EXPECT_EQ((std::vector<std::string>{"alloc 96", "protected 1", "free 0"}), client.calls);
     TestclImport call = LastImport();
     EXPECT_EQ(CL_SUCCESS, call.status);
@@ -167,7 +167,7 @@ TEST_F(Scenario, MemWorkingMemoryWithoutProtectedCallback) {
   s.replay.SetFunc4Fd(client.Callbacks(false));
   CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
   c->Record(kRecContext, CL_MEM_READ_WRITE, 32, nullptr, kRecMem);
-  ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &s.replay));
+  ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &s.replay));
   EXPECT_EQ((std::vector<std::string>{"alloc 32", "free 0"}), client.calls);
   EXPECT_EQ((std::vector<intptr_t>{0x40B2, 0x40B4, 0}), Properties(LastImport()));
   ASSERT_NE(nullptr, s.Entry());
@@ -184,7 +184,7 @@ TEST_F(Scenario, MemWorkingMemorySizesAndFailedImport) {
   const uint64_t size = (1ull << 32) + 64;
   c->Record(kRecContext, CL_MEM_READ_WRITE, static_cast<size_t>(size), nullptr, kRecMem);
   CLogCapture log;
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &s.replay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &s.replay));
   EXPECT_EQ((std::vector<std::string>{"alloc 64", "protected 1", "free 0"}), client.calls);
   TestclImport call = LastImport();
   EXPECT_EQ(size, call.size);
@@ -202,7 +202,7 @@ TEST_F(Scenario, MemWorkingMemoryNegativeDescriptor) {
   c->Record(kRecContext, CL_MEM_READ_WRITE, 64, nullptr, kRecMem);
   const int imports = ImportCount();
   CLogCapture log;
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &s.replay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &s.replay));
   EXPECT_EQ((std::vector<std::string>{"alloc 64", "free -3"}), client.calls);
   EXPECT_EQ(1, log.Count("CCLCreateBuffer: alloc fd(-3) is fail"));
   EXPECT_EQ(1, log.Errors());
@@ -223,7 +223,7 @@ TEST_F(Scenario, MemDmaImportOfBoundDescriptor) {
     CPointer<CCLImportMemory> c(new CCLImportMemory);
     c->Record(kRecContext, CL_MEM_READ_ONLY, dma, Fake<void*>(0x50), 128, kRecMem);
     CLogCapture log;
-    ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &s.replay));
+    ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &s.replay));
     close(fd);
     TestclImport call = LastImport();
     EXPECT_EQ(static_cast<cl_mem_flags>(CL_MEM_READ_ONLY), call.flags);
@@ -258,7 +258,7 @@ TEST_F(Scenario, MemDmaImportOfUnterminatedList) {
     CStream stream;
     ASSERT_EQ(1, stream.Load(w.Bytes().data(), static_cast<int>(w.Bytes().size()), 0));
     ASSERT_EQ(1, stream.GetObjectCount());
-    EXPECT_EQ(0, stream.GetObjectAt(0)->As<CCLImportMemory>()->Run(QV_PROGRAM_ANY, &s.replay));
+    EXPECT_EQ(QV_STATUS_OK, stream.GetObjectAt(0)->As<CCLImportMemory>()->Run(QV_PROGRAM_ANY, &s.replay));
     close(fd);
     EXPECT_EQ((std::vector<intptr_t>{0x40B2, 0x40B4, 0x40B5, 1, 0}), Properties(LastImport()));
   }
@@ -274,7 +274,7 @@ TEST_F(Scenario, MemHostImport) {
   for (const cl_import_properties_arm* list : {static_cast<const cl_import_properties_arm*>(nullptr), host}) {
     CPointer<CCLImportMemory> c(new CCLImportMemory);
     c->Record(kRecContext, CL_MEM_READ_WRITE, list, Fake<void*>(0x60), 64, kRecMem);
-    ASSERT_EQ(0, c->Run(QV_PROGRAM_ANY, &s.replay));
+    ASSERT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &s.replay));
     TestclImport call = LastImport();
     EXPECT_EQ(static_cast<void*>(memory.data()), call.memory);
     EXPECT_EQ(list ? 3u : 0u, call.propertyCount);
@@ -287,7 +287,7 @@ TEST_F(Scenario, MemHostImport) {
   CPointer<CCLImportMemory> c(new CCLImportMemory);
   c->Record(kRecContext, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR, host, Fake<void*>(0x60), 64, Fake<cl_mem>(0x4800));
   CLogCapture log;
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &s.replay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &s.replay));
   EXPECT_EQ(static_cast<cl_mem_flags>(CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR), LastImport().flags);
   EXPECT_EQ(1, log.Count(Format("CCLImportMemory: clImportMemoryARM is fail(%d)", CL_INVALID_VALUE)));
   EXPECT_EQ(nullptr, s.replay.GetResMap().Find(0x4800));

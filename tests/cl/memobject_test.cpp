@@ -72,7 +72,7 @@ TEST_F(MemObject, BufferRecordedOnHostMemoryIsCreatedOnTheBoundRange) {
   cl_mem real = QV::clCreateBuffer(m_context, CL_MEM_USE_HOST_PTR, 128, recorded.data() + 64, &err);
   ASSERT_EQ(CL_SUCCESS, err);
   CCLCreateBuffer* c = new CCLCreateBuffer;
-  EXPECT_EQ(0, c->Record(kRecContext, CL_MEM_USE_HOST_PTR, 128, recorded.data() + 64, real));
+  EXPECT_EQ(QV_STATUS_OK, c->Record(kRecContext, CL_MEM_USE_HOST_PTR, 128, recorded.data() + 64, real));
   int globalType = -1;
   EXPECT_EQ(real, CContextGlobal::GetInstance().WithMemMap(
                       [&](CResourceMap& map) { return QVResMap_Get(&map, real, &globalType); }));
@@ -81,7 +81,7 @@ TEST_F(MemObject, BufferRecordedOnHostMemoryIsCreatedOnTheBoundRange) {
   CLoaded<CCLCreateBuffer> loaded(c);
 
   QVBufMap_Set(&m_kReplay, recorded.data(), bound.data(), bound.size());
-  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
   int type = -1;
   cl_mem live = Live(real, &type);
   ASSERT_NE(nullptr, live);
@@ -94,7 +94,7 @@ TEST_F(MemObject, BufferRecordedOnHostMemoryIsCreatedOnTheBoundRange) {
   EXPECT_EQ(1, m_kReplay.GetBufMap().GetMap().begin()->second.used);
 
   // A second run replaces the entry with a new buffer, count 1.
-  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_NE(live, Live(real));
   EXPECT_EQ(1, m_kReplay.GetResMap().Find(reinterpret_cast<long>(real))->references);
   QV::clReleaseMemObject(real);
@@ -117,7 +117,7 @@ TEST_F(MemObject, WorkingMemoryWithoutBothCallbacksIsCreatedByTheDriver) {
     CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
     c->Record(kRecContext, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR, 64, nullptr, kRecMem);
     CLogCapture log;
-    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: ptr(%p, nullptr) is null", static_cast<void*>(nullptr))));
     EXPECT_EQ(1, log.Count("CCLCreateBuffer: WORKING_MEMORY"));
     int type = -1;
@@ -140,7 +140,7 @@ TEST_F(MemObject, UntranslatedHostPointerReachesTheDriverAsNull) {
     CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
     c->Record(kRecContext, CL_MEM_USE_HOST_PTR, 64, Fake<void*>(recorded), kRecMem);
     CLogCapture log;
-    EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: ptr(%p, nullptr) is null", Fake<void*>(recorded))));
     EXPECT_EQ(1, log.Count(Format("CCLCreateBuffer: clCreateBuffer is fail(%d)", CL_INVALID_HOST_PTR)));
     EXPECT_EQ(1, log.Errors());
@@ -159,7 +159,7 @@ TEST_F(MemObject, FailedWorkingMemoryImportHandsTheDescriptorBack) {
   CPointer<CCLCreateBuffer> c(new CCLCreateBuffer);
   c->Record(kRecContext, CL_MEM_READ_WRITE, 128, nullptr, kRecMem);
   CLogCapture log;
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ((std::vector<std::string>{"alloc 128", "free 9"}), calls);
   EXPECT_EQ(1, log.Count("CCLCreateBuffer: clImportMemoryARM is fail(-5)"));
   EXPECT_EQ(1, log.Count("CCLCreateBuffer: Fd - free_func"));
@@ -181,7 +181,7 @@ TEST_F(MemObject, MissingContextFailsEveryClass) {
                {import.Get(), "CCLImportMemory: context is null"}};
   for (const auto& k : cases) {
     CLogCapture log;
-    EXPECT_EQ(20, k.command->Run(QV_PROGRAM_ANY, &m_kReplay)) << k.message;
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, k.command->Run(QV_PROGRAM_ANY, &m_kReplay)) << k.message;
     EXPECT_EQ(1, log.Count(k.message));
     EXPECT_EQ(1, log.Errors());
     EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
@@ -213,7 +213,7 @@ TEST_F(MemObject, ImageIsCreatedOnBoundHostMemoryWithoutAnUnpublishedBuffer) {
 
   QVBufMap_Set(&m_kReplay, recorded.data(), bound.data(), bound.size());
   CLogCapture log;
-  EXPECT_EQ(0, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, loaded->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(0, log.Errors());
   EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p, %p)", static_cast<void*>(recorded.data()),
                                 static_cast<void*>(bound.data()))));
@@ -236,7 +236,7 @@ TEST_F(MemObject, ImageWithoutHostMemoryAndFailingImage) {
   c->Record(kRecContext, CL_MEM_READ_WRITE, &format, &desc, Fake<void*>(0x7000), kRecMem);
   {
     CLogCapture log;
-    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p, nullptr) is null", Fake<void*>(0x7000))));
     ASSERT_NE(nullptr, Live(kRecMem));
   }
@@ -246,7 +246,7 @@ TEST_F(MemObject, ImageWithoutHostMemoryAndFailingImage) {
   cl_int expected = CL_SUCCESS;
   EXPECT_EQ(nullptr, QV::clCreateImage(m_context, CL_MEM_READ_WRITE, &format, &desc, nullptr, &expected));
   CLogCapture log;
-  EXPECT_EQ(24, bad->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, bad->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLCreateImage: clCreateImage is fail(%d)", expected)));
   EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4500));
 }
@@ -310,10 +310,10 @@ TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
     cl_mem_flags flags;
     cl_image_desc desc;
     int status;
-  } cases[] = {{CL_MEM_COPY_HOST_PTR, Image2D(64, 64), 21},
-               {CL_MEM_USE_HOST_PTR, Image2D(64, 64), 21},
-               {CL_MEM_COPY_HOST_PTR, Image2D(4, 5), 21},
-               {CL_MEM_COPY_HOST_PTR, Image2D(4, 4), 0}};
+  } cases[] = {{CL_MEM_COPY_HOST_PTR, Image2D(64, 64), QV_STATUS_UNTRANSLATED_PTR},
+               {CL_MEM_USE_HOST_PTR, Image2D(64, 64), QV_STATUS_UNTRANSLATED_PTR},
+               {CL_MEM_COPY_HOST_PTR, Image2D(4, 5), QV_STATUS_UNTRANSLATED_PTR},
+               {CL_MEM_COPY_HOST_PTR, Image2D(4, 4), QV_STATUS_OK}};
   for (const auto& c : cases) {
     CContextLocal replay;
     QVResMap_Set(&replay, kRecContext, m_context);
@@ -323,7 +323,7 @@ TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
     CLogCapture log;
     EXPECT_EQ(c.status, image->Run(QV_PROGRAM_ANY, &replay));
     cl_mem live = QVResMap_Get(&replay, kRecMem);
-    if (c.status == 0) {
+    if (c.status == QV_STATUS_OK) {
       EXPECT_NE(nullptr, live);  // the replay releases it
       continue;
     }
@@ -338,7 +338,7 @@ TEST_F(MemObject, ImageLargerThanItsBoundRangeIsNotCreated) {
   image->Record(kRecContext, CL_MEM_COPY_HOST_PTR, &unknown, &desc, Fake<void*>(0x9000), kRecMem);
   QVBufMap_Set(&m_kReplay, Fake<void*>(0x9000), bound.data(), bound.size());
   CLogCapture log;
-  EXPECT_EQ(21, image->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, image->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLCreateImage: host_ptr(%p) image extent is unknown or overflows",
                                 Fake<void*>(0x9000))));
 }
@@ -415,7 +415,7 @@ TEST_F(MemObject, DmaImportWithoutBoundDescriptorPublishesNullExternal) {
     CPointer<CCLImportMemory> c(new CCLImportMemory);
     c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, kRecMem);
     CLogCapture log;
-    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &replay));
     EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d) is null", Fake<void*>(0x50), -1)));
     EXPECT_EQ(0, log.Errors());
     const CResourceMap::_Data* published = replay.GetResMap().Find(0x4000);
@@ -434,13 +434,13 @@ TEST_F(MemObject, DmaImportAfterItsDataIsFreed) {
   data->IncrementReferences();
   data->Record(1, nullptr, 64, Fake<const int*>(0x50));
   data->SetFd(5, true);
-  ASSERT_EQ(0, data->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, data->Run(QV_PROGRAM_ANY, &m_kReplay));
   data->DecrementReferences();
   CPointer<CCLImportMemory> c(new CCLImportMemory);
   c->Record(kRecContext, CL_MEM_READ_WRITE, dma, Fake<void*>(0x50), 64, kRecMem);
   CLogCapture log;
   // PoCL lacks the entry point: the dispatch function reports -5.
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLImportMemory: fd(%p, %d), tag(%d)", Fake<void*>(0x50), 5, 1)));
   EXPECT_EQ(1, log.Count("CCLImportMemory: Fd - [SecureMode] add PROTECTED properties, total size 5"));
   QVResMap_DecrementReferences(&m_kReplay, Fake<void*>(0x50));  // not a memory object to release
@@ -452,13 +452,13 @@ TEST_F(MemObject, HostImportNeedsTheMemoryEntry) {
   c->Record(kRecContext, CL_MEM_READ_WRITE, nullptr, Fake<void*>(0x50), 64, kRecMem);
   {
     CLogCapture log;
-    EXPECT_EQ(20, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, c->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLImportMemory: ptr is null"));
   }
   // PoCL lacks the entry point: the dispatch function reports -5.
   QVResMap_Set(&m_kReplay, Fake<void*>(0x50), memory.data());
   CLogCapture log;
-  EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count("CCLImportMemory: clImportMemoryARM is fail(-5)"));
   EXPECT_EQ(nullptr, m_kReplay.GetResMap().Find(0x4000));
   QVResMap_DecrementReferences(&m_kReplay, Fake<void*>(0x50));  // not a memory object to release

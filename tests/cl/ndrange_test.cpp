@@ -98,7 +98,7 @@ class NDRange : public vorn_test::CPoclFixture {
     EXPECT_EQ(CL_SUCCESS, QV::clEnqueueNDRangeKernel(m_queue, m_kernel, 1, nullptr, &global, nullptr, 0,
                                                      nullptr, withEvent ? &event : nullptr));
     CCLEnqueueNDRangeKernel* k = new CCLEnqueueNDRangeKernel;
-    EXPECT_EQ(0, k->Record(m_queue, m_kernel, 1, nullptr, &global, nullptr, 0, nullptr, event));
+    EXPECT_EQ(QV_STATUS_OK, k->Record(m_queue, m_kernel, 1, nullptr, &global, nullptr, 0, nullptr, event));
     if (event) {
       QV::clWaitForEvents(1, &event);
       QV::clReleaseEvent(event);
@@ -141,7 +141,7 @@ TEST_F(NDRange, RecordSavesTheCallInStreamOrder) {
   const cl_event wait[] = {reinterpret_cast<cl_event>(0x71), reinterpret_cast<cl_event>(0x72)};
   const cl_event event = reinterpret_cast<cl_event>(0x73);
   CPointer<CCLEnqueueNDRangeKernel> k(new CCLEnqueueNDRangeKernel);
-  ASSERT_EQ(0, k->Record(m_queue, m_kernel, 2, offset, global, local, 2, wait, event));
+  ASSERT_EQ(QV_STATUS_OK, k->Record(m_queue, m_kernel, 2, offset, global, local, 2, wait, event));
   EXPECT_EQ(m_program, k->GetProgram());
   EXPECT_TRUE(k->GetMemObjectsData().empty());
 
@@ -186,7 +186,7 @@ TEST_F(NDRange, ThreeDimensionsAndLongWaitListsSaveEveryValue) {
     std::vector<cl_event> wait;
     for (cl_uint i = 0; i < events; ++i) wait.push_back(reinterpret_cast<cl_event>(uintptr_t{0x71} + i));
     CPointer<CCLEnqueueNDRangeKernel> k(new CCLEnqueueNDRangeKernel);
-    ASSERT_EQ(0, k->Record(m_queue, m_kernel, 3, offset, global, local, events, wait.data(), nullptr));
+    ASSERT_EQ(QV_STATUS_OK, k->Record(m_queue, m_kernel, 3, offset, global, local, events, wait.data(), nullptr));
     CBodyWriter w;
     w.U64(reinterpret_cast<uint64_t>(m_queue)).U64(reinterpret_cast<uint64_t>(m_program));
     w.U64(reinterpret_cast<uint64_t>(m_kernel)).I32(3);
@@ -204,7 +204,7 @@ TEST_F(NDRange, RecordWithoutAReadableProgramKeepsZero) {
   CPointer<CCLEnqueueNDRangeKernel> k(new CCLEnqueueNDRangeKernel);
   CLogCapture log;
   const size_t global = kN;
-  EXPECT_EQ(0, k->Record(m_queue, nullptr, 1, nullptr, &global, nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, k->Record(m_queue, nullptr, 1, nullptr, &global, nullptr, 0, nullptr, nullptr));
   EXPECT_EQ(1, log.Count(Format("CCLEnqueueNDRangeKernel::Record: clGetKernelInfo is fail(%d)", CL_INVALID_KERNEL)));
   EXPECT_EQ(nullptr, k->GetProgram());
 }
@@ -229,7 +229,7 @@ TEST_F(NDRange, ReplayLaunchesOnTheLiveObjectsAndPublishesTheEvent) {
   CContextLocal ctx;
   QVResMap_Set(&ctx, m_queue, m_queue);
   QVResMap_Set(&ctx, m_kernel, kernel);
-  EXPECT_EQ(0, copy->Run(QV_PROGRAM_ANY, &ctx));
+  EXPECT_EQ(QV_STATUS_OK, copy->Run(QV_PROGRAM_ANY, &ctx));
 
   std::vector<float> expected = Inputs(1.0f);
   for (float& f : expected) f *= factor;
@@ -251,7 +251,7 @@ TEST_F(NDRange, ReplayWaitsForTheLiveEventsOfTheWaitList) {
   CContextLocal ctx;
   Publish(ctx);
   QVResMap_Set(&ctx, recWait, gate);
-  ASSERT_EQ(0, k->Run(QV_PROGRAM_ANY, &ctx));
+  ASSERT_EQ(QV_STATUS_OK, k->Run(QV_PROGRAM_ANY, &ctx));
   cl_event live = QVResMap_Get(&ctx, recEvent);
   ASSERT_NE(nullptr, live);
   cl_int status = CL_COMPLETE;
@@ -274,10 +274,10 @@ TEST_F(NDRange, RunFailures) {
     int status;
     std::string message;
   } cases[] = {
-      {"no queue", k, false, true, 20, "CCLEnqueueNDRangeKernel: commandQueue is null"},
-      {"no kernel", k, true, false, 20, "CCLEnqueueNDRangeKernel: kernel is null"},
-      {"neither", k, false, false, 20, "CCLEnqueueNDRangeKernel: commandQueue is null"},
-      {"driver error", noDim, true, true, 24,
+      {"no queue", k, false, true, QV_STATUS_NO_LIVE_OBJECT, "CCLEnqueueNDRangeKernel: commandQueue is null"},
+      {"no kernel", k, true, false, QV_STATUS_NO_LIVE_OBJECT, "CCLEnqueueNDRangeKernel: kernel is null"},
+      {"neither", k, false, false, QV_STATUS_NO_LIVE_OBJECT, "CCLEnqueueNDRangeKernel: commandQueue is null"},
+      {"driver error", noDim, true, true, QV_STATUS_CL_CALL_FAILED,
        Format("CCLEnqueueNDRangeKernel: clEnqueueNDRangeKernel is fail(%d)", CL_INVALID_WORK_DIMENSION)},
   };
   for (const Case& c : cases) {
@@ -301,7 +301,7 @@ TEST_F(NDRange, ProfiledReplayQueuesAKernelJob) {
   CContextLocal ctx;
   Publish(ctx);
   Write(m_out, Inputs(0.0f));
-  EXPECT_EQ(0, k->Run(QV_PROGRAM_ANY, &ctx));
+  EXPECT_EQ(QV_STATUS_OK, k->Run(QV_PROGRAM_ANY, &ctx));
   CConfig::GetInstance().m_bProfileCL = false;
   std::string line = ProfileLine();
   EXPECT_NE(std::string::npos, line.find(", program=" + Ptr(m_program) + ", kernel=" + Ptr(m_kernel) +
@@ -321,7 +321,7 @@ TEST_F(NDRange, ProfiledReplayWithoutTheProgramLaunchesAndFails) {
     Publish(ctx, false);
     Write(m_out, Inputs(0.0f));
     CLogCapture log;
-    EXPECT_EQ(20, k->Run(QV_PROGRAM_ANY, &ctx));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, k->Run(QV_PROGRAM_ANY, &ctx));
     CConfig::GetInstance().m_bProfileCL = false;
     EXPECT_EQ(1, log.Count("CCLEnqueueNDRangeKernel: program is null"));
     EXPECT_EQ(Scaled(Inputs(1.0f)), Read(m_out));
@@ -370,11 +370,11 @@ TEST_F(NDRange, BitTrueReplayComparesWithTheSnapshots) {
     int status;
     const char* message;
   } cases[] = {
-      {"same values", true, 1.0f, m_out, 0, "Result is matched!!"},
-      {"other values", true, 5.0f, m_out, 30, "Result is not matched to golden value"},
-      {"other values, bit clear", false, 5.0f, m_out, 0, nullptr},
-      {"other size", true, 1.0f, larger, 29, nullptr},
-      {"unpublished buffer", true, 1.0f, nullptr, 0, "clGetMemObjectInfo is fail(-38)"},
+      {"same values", true, 1.0f, m_out, QV_STATUS_OK, "Result is matched!!"},
+      {"other values", true, 5.0f, m_out, QV_STATUS_SNAPSHOT_DATA, "Result is not matched to golden value"},
+      {"other values, bit clear", false, 5.0f, m_out, QV_STATUS_OK, nullptr},
+      {"other size", true, 1.0f, larger, QV_STATUS_SNAPSHOT_SIZE, nullptr},
+      {"unpublished buffer", true, 1.0f, nullptr, QV_STATUS_OK, "clGetMemObjectInfo is fail(-38)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -389,7 +389,7 @@ TEST_F(NDRange, BitTrueReplayComparesWithTheSnapshots) {
     if (c.message) {
       EXPECT_LE(1, log.Count(c.message));
     }
-    if (c.status != 0) {
+    if (c.status != QV_STATUS_OK) {
       EXPECT_EQ(0, log.Count("Result is matched!!"));
     }
   }

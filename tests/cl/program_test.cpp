@@ -92,7 +92,7 @@ TEST(CLCreateProgramWithSource, RecordCopiesEachSource) {
   };
   for (const Case& c : cases) {
     CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
-    EXPECT_EQ(0, s->Record(kRecContext, c.count, c.strings, c.lengths, kRecProgram));
+    EXPECT_EQ(QV_STATUS_OK, s->Record(kRecContext, c.count, c.strings, c.lengths, kRecProgram));
     EXPECT_EQ(c.sources, s->GetSources());
     EXPECT_EQ(kRecProgram, s->GetCLProgram());
     long long expected = s->CCLCommand::GetDiskUsed() + 28;
@@ -156,7 +156,7 @@ TEST_F(ProgramCommands, SourceAndBuildReplayFromTheStream) {
   s->Record(m_context, 1, &kSource, nullptr, recorded);
   CPointer<CCLBuildProgram> b(new CCLBuildProgram);
   CLogCapture log;
-  EXPECT_EQ(0, b->Record(recorded, 1, &m_device, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, b->Record(recorded, 1, &m_device, nullptr));
   log.Stop();
   EXPECT_EQ((std::vector<std::string>{Version()}), b->GetDeviceCLVersions());
   EXPECT_EQ(b->CCLCommand::GetDiskUsed() + 20 + 8 + 4 + static_cast<long long>(Version().size()), b->GetDiskUsed());
@@ -173,11 +173,11 @@ TEST_F(ProgramCommands, SourceAndBuildReplayFromTheStream) {
   ASSERT_NE(nullptr, Loaded<CCLBuildProgram>(bLoaded));
   QVResMap_Set(&m_kReplay, m_context, m_context);
   QVResMap_Set(&m_kReplay, m_device, m_device);
-  ASSERT_EQ(0, Loaded<CCLCreateProgramWithSource>(sLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, Loaded<CCLCreateProgramWithSource>(sLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_program live = Replayed(recorded);
   ASSERT_NE(nullptr, live);
   EXPECT_NE(recorded, live);
-  ASSERT_EQ(0, Loaded<CCLBuildProgram>(bLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, Loaded<CCLBuildProgram>(bLoaded)->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ("", CContextGlobal::GetInstance().GetProgramBuildOption(live));
   ExpectKernelRuns(live);
 }
@@ -187,7 +187,7 @@ TEST_F(ProgramCommands, SourceToBinaryReplaysWithoutTheCompiler) {
   CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
   s->Record(m_context, 1, &kSource, nullptr, recorded);
   CPointer<CCLCreateProgramWithBinary> target(new CCLCreateProgramWithBinary);
-  ASSERT_EQ(0, s->UpdateCLCreateProgramWithBinary(target));
+  ASSERT_EQ(QV_STATUS_OK, s->UpdateCLCreateProgramWithBinary(target));
   size_t size = 0;
   QV::clGetProgramInfo(recorded, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
   EXPECT_EQ(m_context, target->GetContext());
@@ -201,7 +201,7 @@ TEST_F(ProgramCommands, SourceToBinaryReplaysWithoutTheCompiler) {
   ASSERT_NE(nullptr, b);
   QVResMap_Set(&m_kReplay, m_context, m_context);
   QVResMap_Set(&m_kReplay, m_device, m_device);
-  ASSERT_EQ(0, b->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, b->Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_program live = Replayed(recorded);
   ASSERT_NE(nullptr, live);
   CPointer<CCLBuildProgram> build(new CCLBuildProgram);
@@ -209,7 +209,7 @@ TEST_F(ProgramCommands, SourceToBinaryReplaysWithoutTheCompiler) {
     CLogCapture quiet;
     build->Record(recorded, 0, nullptr, "-cl-fast-relaxed-math");
   }
-  ASSERT_EQ(0, build->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, build->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ("-cl-fast-relaxed-math", CContextGlobal::GetInstance().GetProgramBuildOption(live));
   ExpectKernelRuns(live);
 }
@@ -241,9 +241,9 @@ TEST_F(ProgramCommands, FailedRunsAndTheirMessages) {
     int status;
     std::string message;
   } cases[] = {
-      {noContext, 20, "CCLCreateProgramWithSource: context is null"},
-      {noDevice, 20, "CCLCreateProgramWithBinary: deviceIDs[i] is null"},
-      {noProgram, 20, "CCLBuildProgram: program is null"},
+      {noContext, QV_STATUS_NO_LIVE_OBJECT, "CCLCreateProgramWithSource: context is null"},
+      {noDevice, QV_STATUS_NO_LIVE_OBJECT, "CCLCreateProgramWithBinary: deviceIDs[i] is null"},
+      {noProgram, QV_STATUS_NO_LIVE_OBJECT, "CCLBuildProgram: program is null"},
   };
   for (const Case& c : cases) {
     CLogCapture log;
@@ -255,7 +255,7 @@ TEST_F(ProgramCommands, FailedRunsAndTheirMessages) {
 
   {  // The driver rejects the binary, as a call error or a binary status.
     CLogCapture log;
-    EXPECT_EQ(24, junkBinary->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, junkBinary->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLCreateProgramWithBinary: clCreateProgramWithBinary is fail(%d)", CL_INVALID_BINARY)) +
                      log.Count(Format("CCLCreateProgramWithBinary: clCreateProgramWithBinary binary_status[0] is fail(%d)",
                                       CL_INVALID_BINARY)));
@@ -270,11 +270,11 @@ TEST_F(ProgramCommands, FailedRunsAndTheirMessages) {
       badBuild->Record(recorded, 1, &m_device, nullptr);
       unknownDevice->Record(recorded, 1, &kRecDevice, nullptr);
     }
-    ASSERT_EQ(0, badSource->Run(QV_PROGRAM_ANY, &m_kReplay));
+    ASSERT_EQ(QV_STATUS_OK, badSource->Run(QV_PROGRAM_ANY, &m_kReplay));
     ASSERT_NE(nullptr, Replayed(recorded));
     CLogCapture log;
-    EXPECT_EQ(20, unknownDevice->Run(QV_PROGRAM_ANY, &m_kReplay));
-    EXPECT_EQ(24, badBuild->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, unknownDevice->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, badBuild->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLBuildProgram: deviceList is null"));
     EXPECT_EQ(1, log.Count(Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_BUILD_PROGRAM_FAILURE)));
   }
@@ -284,7 +284,7 @@ TEST_F(ProgramCommands, ProgramRecordedAsZeroIsNotPublished) {
   CPointer<CCLCreateProgramWithSource> s(new CCLCreateProgramWithSource);
   s->Record(kRecContext, 1, &kSource, nullptr, nullptr);
   QVResMap_Set(&m_kReplay, kRecContext, m_context);
-  EXPECT_EQ(0, s->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, s->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_FALSE(QVResMap_Find(&m_kReplay, static_cast<cl_program>(nullptr)));
 }
 
@@ -293,7 +293,7 @@ TEST_F(ProgramCommands, UpdateToBinaryNeedsALiveProgram) {
   CPointer<CCLCreateProgramWithSource> none(new CCLCreateProgramWithSource);
   none->Record(m_context, 1, &kSource, nullptr, nullptr);
   CLogCapture log;
-  EXPECT_EQ(23, none->UpdateCLCreateProgramWithBinary(target));
+  EXPECT_EQ(QV_STATUS_PROGRAM_INFO_FAILED, none->UpdateCLCreateProgramWithBinary(target));
   EXPECT_EQ(1, log.Count("CCLCreateProgramWithSource: m_program((nil)) is null"));
   EXPECT_TRUE(target->GetBinaries().empty());
 }
@@ -301,7 +301,7 @@ TEST_F(ProgramCommands, UpdateToBinaryNeedsALiveProgram) {
 TEST(CLBuildProgram, RecordOnADeadHandleReportsTheQuery) {
   CPointer<CCLBuildProgram> b(new CCLBuildProgram);
   CLogCapture log;
-  EXPECT_EQ(23, b->Record(nullptr, 0, nullptr, "-DX=1"));
+  EXPECT_EQ(QV_STATUS_PROGRAM_INFO_FAILED, b->Record(nullptr, 0, nullptr, "-DX=1"));
   EXPECT_EQ(1, log.Count(Format("CCLBuildProgram: clGetProgramInfo CL_PROGRAM_NUM_DEVICES is failed(%d)", CL_INVALID_PROGRAM)));
   EXPECT_EQ(1, log.Count("CCLBuildProgram::Record: GetDeviceCLVersion() is failed(23)"));
   EXPECT_EQ(1, log.Count("CCLBuildProgram::Record: options(-DX=1)"));
@@ -316,7 +316,7 @@ TEST_F(ProgramCommands, InvalidBinaryBuildComparesDeviceVersions) {
   CPointer<CCLBuildProgram> same(new CCLBuildProgram);
   {
     CLogCapture quiet;
-    ASSERT_EQ(0, same->Record(recorded, 0, nullptr, nullptr));
+    ASSERT_EQ(QV_STATUS_OK, same->Record(recorded, 0, nullptr, nullptr));
   }
   std::vector<char> body = vorn_test::CBodyWriter()
                                .Root("CCLBuildProgram", 0x91)
@@ -346,10 +346,10 @@ TEST_F(ProgramCommands, InvalidBinaryBuildComparesDeviceVersions) {
   entry = real;
 
   const std::string failed = Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_INVALID_BINARY);
-  EXPECT_EQ(24, equalStatus);
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, equalStatus);
   EXPECT_EQ(1, equal.Count(failed));
   EXPECT_EQ(1, equal.Errors());
-  EXPECT_EQ(24, differStatus);
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, differStatus);
   EXPECT_EQ(1, differ.Count(failed));
   ASSERT_EQ(2, differ.Errors());
   const std::string message = "CCLBuildProgram: the Device Version is different.\n\tRecord Stage...\n"
@@ -384,12 +384,12 @@ TEST_F(ProgramCommands, UnreadableDeviceVersionGives25) {
   symbols.clGetDeviceInfo = realInfo;
   symbols.clBuildProgram = realBuild;
 
-  EXPECT_EQ(25, recordStatus);
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, recordStatus);
   EXPECT_EQ(1, recordLog.Count("CCLBuildProgram::Record: GetDeviceCLVersion() is failed(25)"));
   EXPECT_TRUE(b->GetDeviceCLVersions().empty());
   EXPECT_EQ(1u, b->GetDeviceList().size());
   vorn_test::ExpectSameBytesAfterReload(b);
-  EXPECT_EQ(25, runStatus);
+  EXPECT_EQ(QV_STATUS_DEVICE_MISMATCH, runStatus);
   EXPECT_EQ(1, runLog.Count(Format("CCLBuildProgram: clBuildProgram is failed(%d)", CL_INVALID_BINARY)));
   EXPECT_EQ(1, runLog.Count("CCLBuildProgram: GetDeviceCLVersion() is failed(25)"));
   EXPECT_EQ(2, runLog.Errors());

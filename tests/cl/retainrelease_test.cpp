@@ -171,7 +171,7 @@ TEST(CLRetainRelease, MissingHandleFailsWithoutCallingOpenCL) {
     for (uintptr_t handle : {uintptr_t{0}, unknown, empty}) {
       CPointer<CCLCommand> c(row.make(handle));
       CLogCapture log;
-      EXPECT_EQ(20, c->Run(QV_PROGRAM_ANY, &replay));
+      EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, c->Run(QV_PROGRAM_ANY, &replay));
       EXPECT_EQ(1, log.Count(NullMessage(row, handle)));
       EXPECT_EQ(1, log.Errors());
     }
@@ -190,7 +190,7 @@ TEST(CLRetainRelease, FailedCallKeepsTheCount) {
     CPointer<CCLCommand> c(row.make(recorded));
     int calls = gs_iRefusedCalls;
     CLogCapture log;
-    EXPECT_EQ(24, c->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, c->Run(QV_PROGRAM_ANY, &replay));
     EXPECT_EQ(calls + 1, gs_iRefusedCalls);
     EXPECT_EQ(1, log.Count(Format("%s: %s is fail(%d)", row.className, row.call, kRefused)));
     EXPECT_EQ(1, log.Errors());
@@ -206,7 +206,7 @@ TEST(CLRetainRelease, TraceSectionPerRunOfTheMemObjectAndEventReleases) {
     CContextLocal replay;
     CPointer<CCLCommand> c(row.make(0));
     CLogCapture log;
-    EXPECT_EQ(20, c->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, c->Run(QV_PROGRAM_ANY, &replay));
     EXPECT_EQ(row.trace ? 2 : 0, log.Count("Trace function not ready"));
   }
 }
@@ -329,7 +329,7 @@ TEST_F(RetainReleaseReplay, CountsFollowTheRecordedReferences) {
     CContextLocal replay;
     QVResMap_Set(&replay, recorded, live);
     CLogCapture log;
-    EXPECT_EQ(20, program->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, program->Run(QV_PROGRAM_ANY, &replay));
     std::string missing = kind.releaseNull.empty()
                               ? Format("CCLReleaseMemObject: clMem(%p, 0x0) is null", live)
                               : kind.releaseNull;
@@ -359,19 +359,19 @@ TEST(CLRetainReleaseMemObject, RecordKeepsTheGlobalMemoryMap) {
   auto retain = [](cl_mem mem) { return CPointer<CCLRetainMemObject>(new CCLRetainMemObject)->Record(mem); };
   auto release = [](cl_mem mem) { return CPointer<CCLReleaseMemObject>(new CCLReleaseMemObject)->Record(mem); };
 
-  EXPECT_EQ(0, retain(known));
+  EXPECT_EQ(QV_STATUS_OK, retain(known));
   EXPECT_EQ(2, GlobalReferences(known));
   // Neither a memory object the map does not know nor NULL enters it.
-  EXPECT_EQ(0, retain(unknown));
-  EXPECT_EQ(0, release(unknown));
-  EXPECT_EQ(0, retain(nullptr));
-  EXPECT_EQ(0, release(nullptr));
+  EXPECT_EQ(QV_STATUS_OK, retain(unknown));
+  EXPECT_EQ(QV_STATUS_OK, release(unknown));
+  EXPECT_EQ(QV_STATUS_OK, retain(nullptr));
+  EXPECT_EQ(QV_STATUS_OK, release(nullptr));
   EXPECT_EQ(0, GlobalReferences(unknown));
   EXPECT_EQ(2, GlobalReferences(known));
 
-  EXPECT_EQ(0, release(known));
+  EXPECT_EQ(QV_STATUS_OK, release(known));
   EXPECT_EQ(1, GlobalReferences(known));
-  EXPECT_EQ(0, release(known));
+  EXPECT_EQ(QV_STATUS_OK, release(known));
   EXPECT_FALSE(CContextGlobal::GetInstance().WithMemMap(
       [known](CResourceMap& map) { return QVResMap_Find(&map, known); }));
 }
@@ -384,8 +384,8 @@ TEST(CLRetainReleaseMemObject, UnboundExternalMemoryIsLeftAloneByTheReleaseOnly)
   release->Record(external);
   {
     CLogCapture log;
-    EXPECT_EQ(0, release->Run(QV_PROGRAM_ANY, &replay));
-    EXPECT_EQ(0, release->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_OK, release->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_OK, release->Run(QV_PROGRAM_ANY, &replay));
     const std::string warning =
         Format("CCLReleaseMemObject: external clMem(%p, 0x0) is null", static_cast<void*>(external));
     EXPECT_EQ(2, log.Count(warning));
@@ -400,7 +400,7 @@ TEST(CLRetainReleaseMemObject, UnboundExternalMemoryIsLeftAloneByTheReleaseOnly)
   CPointer<CCLRetainMemObject> retain(new CCLRetainMemObject);
   retain->Record(external);
   CLogCapture log;
-  EXPECT_EQ(20, retain->Run(QV_PROGRAM_ANY, &replay));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, retain->Run(QV_PROGRAM_ANY, &replay));
   EXPECT_EQ(1, log.Count("CCLRetainMemObject: mem is null"));
   EXPECT_EQ(1, References(replay, 0xe1));
 }
@@ -416,7 +416,7 @@ TEST_F(RetainReleaseReplay, MemObjectReleaseLogsBothHandlesAndOpensItsSection) {
   release->Record(recorded);
   ProfilingOn profiling;
   CLogCapture log;
-  EXPECT_EQ(0, release->Run(QV_PROGRAM_ANY, &replay));
+  EXPECT_EQ(QV_STATUS_OK, release->Run(QV_PROGRAM_ANY, &replay));
   EXPECT_EQ(1, log.Count(Format("CCLReleaseMemObject: clmem(%p, %p)", static_cast<void*>(recorded),
                                 static_cast<void*>(buffer))));
   EXPECT_EQ(2, log.Count("Trace function not ready"));

@@ -243,7 +243,7 @@ TEST_F(SVM, AllocMapUnmapFreeReplay) {
   auto* free = new CCLSVMFree;
   free->Record(m_context, recorded);
 
-  EXPECT_EQ((std::vector<int>{0, 0}), ReplayLoaded({alloc, map}, m_kReplay));
+  EXPECT_EQ((std::vector<int>{QV_STATUS_OK, QV_STATUS_OK}), ReplayLoaded({alloc, map}, m_kReplay));
   auto ranges = Ranges(m_kReplay);
   ASSERT_EQ(1u, ranges.size());
   char* live = reinterpret_cast<char*>(static_cast<uintptr_t>(ranges[0][1]));
@@ -263,7 +263,7 @@ TEST_F(SVM, AllocMapUnmapFreeReplay) {
   std::vector<char> pattern(256);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 + 1);
   std::memcpy(live + 64, pattern.data(), pattern.size());
-  EXPECT_EQ(std::vector<int>{0}, ReplayLoaded({unmap}, m_kReplay));
+  EXPECT_EQ(std::vector<int>{QV_STATUS_OK}, ReplayLoaded({unmap}, m_kReplay));
   EXPECT_EQ(ranges, Ranges(m_kReplay));  // map and unmap leave the ranges alone
   cl_event liveUnmap = QVResMap_Get(&m_kReplay, unmapEvent);
   ASSERT_TRUE(liveUnmap);
@@ -277,7 +277,7 @@ TEST_F(SVM, AllocMapUnmapFreeReplay) {
   auto* again = new CCLEnqueueSVMMap;
   again->Record(m_queue, CL_TRUE, CL_MAP_READ, recorded, 8, 0, nullptr, nullptr);
   CLogCapture log;
-  EXPECT_EQ((std::vector<int>{0, 21}), ReplayLoaded({free, again}, m_kReplay));
+  EXPECT_EQ((std::vector<int>{QV_STATUS_OK, QV_STATUS_UNTRANSLATED_PTR}), ReplayLoaded({free, again}, m_kReplay));
   EXPECT_TRUE(Ranges(m_kReplay).empty());
   EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Ptr(recorded) + ", nullptr) is null"));
 
@@ -302,35 +302,35 @@ TEST_F(SVM, AllocAndFreeStatuses) {
          c->Record(Fake<cl_context>(0x2001), CL_MEM_READ_WRITE, 64, 0, nullptr);
          return c;
        },
-       0, "CCLSVMAlloc: key m_ptr is null but no error.", LOG_DEBUG},
+       QV_STATUS_OK, "CCLSVMAlloc: key m_ptr is null but no error.", LOG_DEBUG},
       {"free of pointer 0",
        [&] {
          auto* c = new CCLSVMFree;
          c->Record(Fake<cl_context>(0x2001), nullptr);
          return c;
        },
-       0, "CCLSVMFree: key m_ptr is null but no error.", LOG_DEBUG},
+       QV_STATUS_OK, "CCLSVMFree: key m_ptr is null but no error.", LOG_DEBUG},
       {"alloc without the context",
        [&] {
          auto* c = new CCLSVMAlloc;
          c->Record(Fake<cl_context>(0x2001), CL_MEM_READ_WRITE, 64, 0, recorded);
          return c;
        },
-       20, "CCLSVMAlloc: context is null", LOG_ERROR},
+       QV_STATUS_NO_LIVE_OBJECT, "CCLSVMAlloc: context is null", LOG_ERROR},
       {"alloc refused",
        [&] {
          auto* c = new CCLSVMAlloc;
          c->Record(m_context, CL_MEM_READ_WRITE, size_t(1) << 62, 0, huge);
          return c;
        },
-       24, "CCLSVMAlloc: clSVMAlloc is fail and ptr is null", LOG_ERROR},
+       QV_STATUS_CL_CALL_FAILED, "CCLSVMAlloc: clSVMAlloc is fail and ptr is null", LOG_ERROR},
       {"free of an unbound pointer",
        [&] {
          auto* c = new CCLSVMFree;
          c->Record(m_context, recorded);
          return c;
        },
-       21, "CCLSVMFree: ptr(" + Ptr(recorded) + ", nullptr) is null", LOG_ERROR},
+       QV_STATUS_UNTRANSLATED_PTR, "CCLSVMFree: ptr(" + Ptr(recorded) + ", nullptr) is null", LOG_ERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,7 +355,7 @@ TEST_F(SVM, FreeWithoutContextKeepsTheRange) {
   CCLSVMFree free;
   free.Record(Fake<cl_context>(0x2001), Bytes(recorded) + 16);
   CLogCapture log;
-  EXPECT_EQ(20, free.Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, free.Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count("CCLSVMFree: context is null"));
   EXPECT_EQ(before, Ranges(m_kReplay));
 }
@@ -366,9 +366,9 @@ TEST_F(SVM, AllocTwiceReplacesTheRange) {
   CCLSVMAlloc alloc;
   alloc.Record(m_context, CL_MEM_READ_WRITE, 256, 0, recorded);
   std::vector<void*> made;  // both stay the replay's, freed when it goes
-  ASSERT_EQ(0, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
   made.push_back(QVBufMap_Get(&m_kReplay, recorded));
-  ASSERT_EQ(0, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, alloc.Run(QV_PROGRAM_INIT, &m_kReplay));
   made.push_back(QVBufMap_Get(&m_kReplay, recorded));
   auto ranges = Ranges(m_kReplay);
   ASSERT_EQ(1u, ranges.size());
@@ -408,12 +408,14 @@ TEST_F(SVM, MapAndUnmapStatuses) {
       std::string message;
     };
     const std::vector<Case> cases = {
-        {Fake<cl_command_queue>(0x3001), recorded, 8, nullptr, 20, cls + ": commandQueue is null"},
-        {m_queue, nullptr, 8, nullptr, 21, cls + ": svm_ptr(" + Ptr(nullptr) + ", nullptr) is null"},
-        {m_queue, Bytes(recorded) + 256, 8, nullptr, 21,
+        {Fake<cl_command_queue>(0x3001), recorded, 8, nullptr, QV_STATUS_NO_LIVE_OBJECT,
+         cls + ": commandQueue is null"},
+        {m_queue, nullptr, 8, nullptr, QV_STATUS_UNTRANSLATED_PTR,
+         cls + ": svm_ptr(" + Ptr(nullptr) + ", nullptr) is null"},
+        {m_queue, Bytes(recorded) + 256, 8, nullptr, QV_STATUS_UNTRANSLATED_PTR,
          cls + ": svm_ptr(" + Ptr(Bytes(recorded) + 256) + ", nullptr) is null"},
         // an unpublished event ends the run before the call
-        {m_queue, recorded, 8, &unpublished, 20, cls + ": event is null"},
+        {m_queue, recorded, 8, &unpublished, QV_STATUS_NO_LIVE_OBJECT, cls + ": event is null"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.message);
@@ -429,7 +431,7 @@ TEST_F(SVM, MapAndUnmapStatuses) {
   // A mapped region must lie inside the range.
   CPointer<CCommand> over(makeMap(m_queue, Bytes(recorded) + 128, 256, nullptr));
   CLogCapture log;
-  EXPECT_EQ(21, over->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, over->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count("CCLEnqueueSVMMap: svm_ptr(" + Ptr(Bytes(recorded) + 128) + ", nullptr) is null"));
 }
 
@@ -445,8 +447,8 @@ TEST_F(SVM, ProfilingWithoutRecordedEventQueuesJobsAndPublishesNothing) {
   CConfig::GetInstance().ClearProfileLog();
   CLogCapture log;
   CConfig::GetInstance().m_bProfileCL = true;
-  EXPECT_EQ(0, map.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
-  EXPECT_EQ(0, unmap.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, map.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, unmap.Run(QV_PROGRAM_EXECUTE, &m_kReplay));
   CConfig::GetInstance().m_bProfileCL = false;
   // Each run is one trace section; without a platform trace library its
   // begin and end each log "not ready".

@@ -164,7 +164,7 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
 
   CContextLocal replay;
   QVResMap_Set(&replay, m_queue, m_queue);
-  ASSERT_EQ(0, copy->Run(QV_PROGRAM_ANY, &replay));
+  ASSERT_EQ(QV_STATUS_OK, copy->Run(QV_PROGRAM_ANY, &replay));
   cl_event first = QVResMap_Get(&replay, recorded);
   ASSERT_NE(nullptr, first);
   EXPECT_NE(recorded, first);
@@ -173,7 +173,7 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
   EXPECT_EQ(static_cast<cl_command_type>(CL_COMMAND_MARKER), type);
 
   // A second run overwrites the entry with the newer event, count 1.
-  ASSERT_EQ(0, copy->Run(QV_PROGRAM_ANY, &replay));
+  ASSERT_EQ(QV_STATUS_OK, copy->Run(QV_PROGRAM_ANY, &replay));
   cl_event second = QVResMap_Get(&replay, recorded);
   EXPECT_NE(first, second);
   EXPECT_EQ(1, replay.GetResMap().Find(reinterpret_cast<long>(recorded))->references);
@@ -183,10 +183,10 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
 TEST_F(SyncOnPocl, MarkerWithoutRecordedEventPublishesNothing) {
   auto marker = Make<CCLEnqueueMarker>();
   marker->Record(kRecQueue, nullptr);
-  EXPECT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
   auto withList = Make<CCLEnqueueMarkerWithWaitList>();
   withList->Record(kRecQueue, 0, nullptr, nullptr);
-  EXPECT_EQ(0, withList->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_OK, withList->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1u, m_kReplay.GetResMap().GetMap().size());  // the queue only
 }
 
@@ -195,7 +195,7 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   QVResMap_Set(&m_kReplay, kRecEvents[0], gate);
   auto marker = Make<CCLEnqueueMarkerWithWaitList>();
   marker->Record(kRecQueue, 1, kRecEvents, kRecEvents[2]);
-  ASSERT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
   cl_event live = Live(kRecEvents[2]);
   ASSERT_NE(nullptr, live);
   // Some drivers run the queue inside clFlush and so wait there for the user
@@ -210,7 +210,7 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   // The wait command waits on the published marker event.
   auto wait = Make<CCLWaitForEvents>();
   wait->Record(1, &kRecEvents[2]);
-  ASSERT_EQ(0, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
+  ASSERT_EQ(QV_STATUS_OK, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(CL_COMPLETE, Status(live));
 }
 
@@ -228,13 +228,13 @@ TEST_F(SyncOnPocl, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
     CLogCapture capture;
     auto gap = Make<CCLWaitForEvents>();
     gap->Record(3, kRecEvents);
-    EXPECT_EQ(0, gap->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, gap->Run(QV_PROGRAM_ANY, &m_kReplay));
     auto skippedOnly = Make<CCLWaitForEvents>();
     skippedOnly->Record(1, &kRecEvents[1]);
-    EXPECT_EQ(0, skippedOnly->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, skippedOnly->Run(QV_PROGRAM_ANY, &m_kReplay));
     auto marker = Make<CCLEnqueueMarkerWithWaitList>();
     marker->Record(kRecQueue, 3, kRecEvents, Fake<cl_event>(0x7100));
-    EXPECT_EQ(0, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
     cl_event done = Live(Fake<cl_event>(0x7100));
     ASSERT_NE(nullptr, done);
     EXPECT_EQ(CL_SUCCESS, QV::clWaitForEvents(1, &done));
@@ -249,8 +249,8 @@ TEST_F(SyncOnPocl, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
   auto marker = Make<CCLEnqueueMarkerWithWaitList>();
   marker->Record(kRecQueue, 2, unknown, Fake<cl_event>(0x7101));
   CLogCapture capture;
-  EXPECT_EQ(20, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
-  EXPECT_EQ(20, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(nullptr, Live(Fake<cl_event>(0x7101)));
   EXPECT_EQ(1, capture.Count("CCLWaitForEvents: event is null"));
   EXPECT_EQ(1, capture.Count("CCLEnqueueMarkerWithWaitList: event is null"));
@@ -261,7 +261,7 @@ TEST_F(SyncOnPocl, EmptyWaitListIsRejectedByTheDriver) {
   auto wait = Make<CCLWaitForEvents>();
   wait->Record(0, nullptr);
   CLogCapture capture;
-  EXPECT_EQ(24, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, wait->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, capture.Count(Format("CCLWaitForEvents: clWaitForEvents is fail(%d)", CL_INVALID_VALUE)));
 }
 
@@ -281,7 +281,7 @@ TEST_F(SyncOnPocl, FinishAndFlushCompleteQueuedWork) {
       c->Record(kRecQueue);
       command = c.Get();
     }
-    EXPECT_EQ(0, command->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, command->Run(QV_PROGRAM_ANY, &m_kReplay));
     if (finish) {
       EXPECT_EQ(CL_COMPLETE, Status(e));
     }
@@ -312,7 +312,7 @@ TEST_F(SyncOnPocl, MissingQueueIsStatus20) {
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.message);
     CLogCapture capture;
-    EXPECT_EQ(20, c.command->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, c.command->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, capture.Count(c.message));
     EXPECT_EQ(1, capture.Errors());
   }
@@ -336,7 +336,10 @@ TEST_F(SyncOnPocl, FlushAndWaitRunInsideOneTraceSection) {
     int status;
     int sections;
   };
-  const CCase cases[] = {{flush.Get(), 0, 1}, {missing.Get(), 20, 1}, {wait.Get(), 24, 1}, {finish.Get(), 0, 0}};
+  const CCase cases[] = {{flush.Get(), QV_STATUS_OK, 1},
+                         {missing.Get(), QV_STATUS_NO_LIVE_OBJECT, 1},
+                         {wait.Get(), QV_STATUS_CL_CALL_FAILED, 1},
+                         {finish.Get(), QV_STATUS_OK, 0}};
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.command->GetRTTIName());
     CLogCapture capture;

@@ -261,7 +261,7 @@ TEST_F(Transfer, WriteThenReadThroughBoundHostMemory) {
   std::iota(source.begin(), source.end(), 100);
   std::copy(source.begin(), source.end(), m_kHost.begin() + 8);
   // Write host[8..40) to buffer[64..96), producing an event the read waits on.
-  ASSERT_EQ(0, RunReloaded(ReadWrite<CCLEnqueueWriteBuffer>(kRecQueue, kRecMem, 64, 32,
+  ASSERT_EQ(QV_STATUS_OK, RunReloaded(ReadWrite<CCLEnqueueWriteBuffer>(kRecQueue, kRecMem, 64, 32,
                                                             static_cast<char*>(kRecHost) + 8, kRecEvent)));
   cl_event written = nullptr;
   ASSERT_TRUE(EventEntry(kRecEvent, &written));
@@ -270,7 +270,7 @@ TEST_F(Transfer, WriteThenReadThroughBoundHostMemory) {
 
   // Read buffer[60..100) back into host[100..140).
   std::fill(m_kHost.begin(), m_kHost.end(), 0);
-  ASSERT_EQ(0, RunReloaded(ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 60, 40,
+  ASSERT_EQ(QV_STATUS_OK, RunReloaded(ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 60, 40,
                                                            static_cast<char*>(kRecHost) + 100,
                                                            kRecEvent2, {kRecEvent})));
   std::vector<unsigned char> expected(40);
@@ -294,7 +294,7 @@ TEST_F(Transfer, NullHostPointerReturnsAtOnce) {
     else
       c = ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, nullptr, kRecEvent).Get();
     CLogCapture log;
-    EXPECT_EQ(0, c->Run(QV_PROGRAM_ANY, &empty));
+    EXPECT_EQ(QV_STATUS_OK, c->Run(QV_PROGRAM_ANY, &empty));
     EXPECT_EQ(1, log.Count(std::string(c->GetRTTIName()) + ": key m_ptr is null but no error."));
     EXPECT_EQ(0, log.Errors());
     EXPECT_TRUE(empty.GetResMap().GetMap().empty());
@@ -315,22 +315,22 @@ TEST_F(Transfer, ReadAndWriteFailures) {
     std::string read, write;
   };
   std::vector<CCase> cases = {
-      {"queue missing", Fake<cl_command_queue>(0x3999), kRecMem, 0, 4, host, 20,
+      {"queue missing", Fake<cl_command_queue>(0x3999), kRecMem, 0, 4, host, QV_STATUS_NO_LIVE_OBJECT,
        "CCLEnqueueReadBuffer: commandQueue is null", "CCLEnqueueWriteBuffer: commandQueue is null"},
-      {"buffer missing", kRecQueue, Fake<cl_mem>(0x4999), 0, 4, host, 20,
+      {"buffer missing", kRecQueue, Fake<cl_mem>(0x4999), 0, 4, host, QV_STATUS_NO_LIVE_OBJECT,
        "CCLEnqueueReadBuffer: clMem is null", "CCLEnqueueWriteBuffer: clMem is null"},
-      {"pointer unbound", kRecQueue, kRecMem, 0, 4, unbound, 21,
+      {"pointer unbound", kRecQueue, kRecMem, 0, 4, unbound, QV_STATUS_UNTRANSLATED_PTR,
        Format("CCLEnqueueReadBuffer: ptr(%p, nullptr) is null", unbound),
        Format("CCLEnqueueWriteBuffer: ptr(%p, nullptr) is null", unbound)},
       // The bound range holds fewer bytes than the call moves.
-      {"range too short", kRecQueue, kRecMem, 0, 16, host + kBytes - 8, 21,
+      {"range too short", kRecQueue, kRecMem, 0, 16, host + kBytes - 8, QV_STATUS_UNTRANSLATED_PTR,
        Format("CCLEnqueueReadBuffer: ptr(%p, nullptr) is null", static_cast<void*>(host + kBytes - 8)),
        Format("CCLEnqueueWriteBuffer: ptr(%p, nullptr) is null", static_cast<void*>(host + kBytes - 8))},
-      {"call fails", kRecQueue, kRecMem, kBytes - 2, 4, host, 24,
+      {"call fails", kRecQueue, kRecMem, kBytes - 2, 4, host, QV_STATUS_CL_CALL_FAILED,
        Format("CCLEnqueueReadBuffer: clEnqueueReadBuffer is fail(%d)", CL_INVALID_VALUE),
        Format("CCLEnqueueWriteBuffer: clEnqueueWriteBuffer is fail(%d)", CL_INVALID_VALUE)},
       // Both missing: the read translates first, the write resolves first.
-      {"pointer and buffer missing (read)", kRecQueue, Fake<cl_mem>(0x4999), 0, 4, unbound, 21,
+      {"pointer and buffer missing (read)", kRecQueue, Fake<cl_mem>(0x4999), 0, 4, unbound, QV_STATUS_UNTRANSLATED_PTR,
        Format("CCLEnqueueReadBuffer: ptr(%p, nullptr) is null", unbound), ""},
       {"pointer and buffer missing (write)", kRecQueue, Fake<cl_mem>(0x4999), 0, 4, unbound, 20, "",
        "CCLEnqueueWriteBuffer: clMem is null"},
@@ -356,7 +356,7 @@ TEST_F(Transfer, ReadAndWriteFailures) {
 
 TEST_F(Transfer, MapTranslatesLaterPointersAndUnmapRestoresTheMap) {
   // Map buffer[32..96); the recording's map returned kRecMapped.
-  ASSERT_EQ(0, RunReloaded(Map(32, 64, kRecEvent)));
+  ASSERT_EQ(QV_STATUS_OK, RunReloaded(Map(32, 64, kRecEvent)));
   const CBufferMap::Map& map = m_kReplay.GetBufMap().GetMap();
   ASSERT_EQ(2u, map.size());  // the bound host memory and the mapping
   auto entry = map.find(reinterpret_cast<long>(kRecMapped));
@@ -372,7 +372,7 @@ TEST_F(Transfer, MapTranslatesLaterPointersAndUnmapRestoresTheMap) {
   EXPECT_NE(nullptr, mapped);
 
   // A read whose host pointer lies inside the recorded mapping lands in the live one.
-  ASSERT_EQ(0, RunReloaded(ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 200, 8,
+  ASSERT_EQ(QV_STATUS_OK, RunReloaded(ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 200, 8,
                                                            static_cast<char*>(kRecMapped) + 10)));
   EXPECT_EQ(200, live[10]);
   EXPECT_EQ(207, live[17]);
@@ -385,13 +385,13 @@ TEST_F(Transfer, MapTranslatesLaterPointersAndUnmapRestoresTheMap) {
                          "an unmap through a pointer inside the mapping");
   {
     CLogCapture log;
-    EXPECT_EQ(24, Unmap(static_cast<char*>(kRecMapped) + 4)->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, Unmap(static_cast<char*>(kRecMapped) + 4)->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLEnqueueUnmapMemObject: ptr(%p, %p)",
                                   static_cast<void*>(static_cast<char*>(kRecMapped) + 4),
                                   static_cast<void*>(live + 4))));
   }
   ASSERT_EQ(2u, map.size());
-  ASSERT_EQ(0, RunReloaded(Unmap(kRecMapped)));
+  ASSERT_EQ(QV_STATUS_OK, RunReloaded(Unmap(kRecMapped)));
   ASSERT_EQ(1u, map.size());
   EXPECT_EQ(0u, map.count(reinterpret_cast<long>(kRecMapped)));
   std::vector<unsigned char> bytes = BufferBytes();
@@ -401,7 +401,7 @@ TEST_F(Transfer, MapTranslatesLaterPointersAndUnmapRestoresTheMap) {
 
 TEST_F(Transfer, MapFailureChangesNoMap) {
   CLogCapture log;
-  EXPECT_EQ(24, Map(kBytes - 8, 64, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, Map(kBytes - 8, 64, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLEnqueueMapBuffer: clEnqueueMapBuffer is fail(%d)", CL_INVALID_VALUE)));
   EXPECT_EQ(1u, m_kReplay.GetBufMap().GetMap().size());
   EXPECT_FALSE(EventEntry(kRecEvent, nullptr));
@@ -429,7 +429,7 @@ TEST_F(Transfer, MapUnmapAndCopyMissingHandles) {
       if (c.missing && mem != c.missing) QVResMap_Set(&replay, mem, m_buffer);
     if (c.missing == kRecMem) QVResMap_Set(&replay, kRecMem, nullptr, 1);  // unbound external memory
     CLogCapture log;
-    EXPECT_EQ(20, c.cmd->Run(QV_PROGRAM_ANY, &replay));
+    EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT, c.cmd->Run(QV_PROGRAM_ANY, &replay));
     EXPECT_EQ(1, log.Count(c.message));
     EXPECT_EQ(1, log.Errors());
   }
@@ -438,7 +438,7 @@ TEST_F(Transfer, MapUnmapAndCopyMissingHandles) {
 TEST_F(Transfer, UnmapOfAnUntranslatablePointer) {
   for (void* ptr : {kRecMapped, static_cast<void*>(nullptr)}) {
     CLogCapture log;
-    EXPECT_EQ(21, Unmap(ptr, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, Unmap(ptr, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLEnqueueUnmapMemObject: ptr(%p, nullptr) is null", ptr)));
     EXPECT_FALSE(EventEntry(kRecEvent, nullptr));
   }
@@ -459,7 +459,7 @@ TEST_F(Transfer, CopyBufferToImageReplays) {
                                                 zeros.data(), 0, nullptr, nullptr));
   QVResMap_Set(&m_kReplay, kRecImage, image);
 
-  EXPECT_EQ(0, RunReloaded(Copy(kRecEvent)));
+  EXPECT_EQ(QV_STATUS_OK, RunReloaded(Copy(kRecEvent)));
   cl_event done = nullptr;
   ASSERT_TRUE(EventEntry(kRecEvent, &done));
   ASSERT_NE(nullptr, done);
@@ -482,7 +482,7 @@ TEST_F(Transfer, CopyBufferToImageReplays) {
   bad->Record(kRecQueue, kRecMem, kRecImage, 0, origin0, big, 0, nullptr, nullptr);
   {
     CLogCapture log;
-    EXPECT_EQ(24, bad->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, bad->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(Format("CCLEnqueueCopyBufferToImage: clEnqueueCopyBufferToImage is fail(%d)",
                                   CL_INVALID_VALUE)));
   }
@@ -510,7 +510,7 @@ TEST_F(Transfer, ExternalMemorySkipsTheCallAndPublishesANullEvent) {
     QVResMap_Set(&m_kReplay, kRecEvent, Fake<cl_event>(0));  // no entry before
     m_kReplay.GetResMap().DecrementReferences(reinterpret_cast<long>(kRecEvent));
     CLogCapture log;
-    EXPECT_EQ(0, c.cmd->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, c.cmd->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count(std::string(c.cmd->GetRTTIName()) + ": " + c.call +
                            " can't be used with external memory"));
     EXPECT_EQ(0, log.Errors());
@@ -528,13 +528,14 @@ TEST_F(Transfer, ExternalMemorySkipsTheCallAndPublishesANullEvent) {
   QVResMap_Set(&m_kReplay, kRecMem, m_buffer);
   {
     CLogCapture log;
-    EXPECT_EQ(0, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {kRecEvent})
-                     ->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {kRecEvent})
+                                ->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(0, log.Errors());
   }
   CLogCapture log;
-  EXPECT_EQ(20, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {Fake<cl_event>(0x7777)})
-                    ->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_NO_LIVE_OBJECT,
+            ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, host, nullptr, {Fake<cl_event>(0x7777)})
+                ->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count("CCLEnqueueReadBuffer: event is null"));
 }
 
@@ -542,8 +543,8 @@ TEST_F(Transfer, ExternalReadStillNeedsATranslatablePointer) {
   MakeExternal();
   void* unbound = Fake<void*>(0x900000);
   CLogCapture log;
-  EXPECT_EQ(21, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, unbound)
-                    ->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR,
+            ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, unbound)->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_EQ(1, log.Count(Format("CCLEnqueueReadBuffer: ptr(%p, nullptr) is null", unbound)));
   EXPECT_EQ(0, log.Count("CCLEnqueueReadBuffer: clEnqueueReadBuffer can't be used with external memory"));
 }
@@ -552,7 +553,7 @@ TEST_F(Transfer, ExternalMapEntersANullMappingThatUnmapErases) {
   MakeExternal();
   {
     CLogCapture log;
-    ASSERT_EQ(0, Map(0, 64, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
+    ASSERT_EQ(QV_STATUS_OK, Map(0, 64, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLEnqueueMapBuffer: clEnqueueMapBuffer can't be used with external memory"));
     EXPECT_EQ(1, log.Count(Format("CCLEnqueueMapBuffer: clmem(%p, %p), tag(1)", static_cast<void*>(kRecMem),
                                   static_cast<void*>(m_buffer))));
@@ -568,13 +569,14 @@ TEST_F(Transfer, ExternalMapEntersANullMappingThatUnmapErases) {
 
   // No command gets a pointer derived from the null mapping.
   QVResMap_Set(&m_kReplay, kRecMem, m_buffer);
-  EXPECT_EQ(21, ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, static_cast<char*>(kRecMapped) + 8)
-                    ->Run(QV_PROGRAM_ANY, &m_kReplay));
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR,
+            ReadWrite<CCLEnqueueReadBuffer>(kRecQueue, kRecMem, 0, 4, static_cast<char*>(kRecMapped) + 8)
+                ->Run(QV_PROGRAM_ANY, &m_kReplay));
   MakeExternal();
   {
     CLogCapture log;
     // A pointer inside the range counts the containing entry down.
-    EXPECT_EQ(0, Unmap(static_cast<char*>(kRecMapped) + 8)->Run(QV_PROGRAM_ANY, &m_kReplay));
+    EXPECT_EQ(QV_STATUS_OK, Unmap(static_cast<char*>(kRecMapped) + 8)->Run(QV_PROGRAM_ANY, &m_kReplay));
     EXPECT_EQ(1, log.Count("CCLEnqueueUnmapMemObject: clEnqueueUnmapMemObject can't be used with external memory"));
   }
   EXPECT_EQ(0u, map.count(reinterpret_cast<long>(kRecMapped)));
@@ -588,8 +590,8 @@ TEST_F(Transfer, ProfilingQueuesAJobPerMapAndUnmap) {
   int mapStatus = Map(0, 16)->Run(QV_PROGRAM_ANY, &m_kReplay);
   int unmapStatus = Unmap(kRecMapped, kRecEvent)->Run(QV_PROGRAM_ANY, &m_kReplay);
   CConfig::GetInstance().m_bProfileCL = false;
-  ASSERT_EQ(0, mapStatus);
-  ASSERT_EQ(0, unmapStatus);
+  ASSERT_EQ(QV_STATUS_OK, mapStatus);
+  ASSERT_EQ(QV_STATUS_OK, unmapStatus);
   // Only the recorded event is published.
   size_t events = 0;
   for (const auto& entry : m_kReplay.GetResMap().GetMap()) events += entry.first >= 0x7000 && entry.first < 0x8000;

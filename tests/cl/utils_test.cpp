@@ -24,19 +24,19 @@ TEST(CompareAsFloatTest, TolerancesAndResults) {
     size_t bytes;
     int expected;
   } cases[] = {
-      {{1.0f, 0.005f}, {1.0099f, 0.0050999f}, 8, 0},  // relative and absolute tolerance
-      {{101.5f}, {100.0f}, 4, 30},
-      {{0.0002f}, {0.0f}, 4, 30},
-      {{0.00005f}, {0.0f}, 4, 0},
-      {{1.0f, 2.0f, 99.0f}, {1.0f, 2.0f, 0.0f}, 10, 0},  // trailing bytes ignored
-      {{1.0f, 2.0f, 99.0f}, {1.0f, 2.0f, 0.0f}, 12, 30},
-      {{NAN, 1.0f}, {1.0f, NAN}, 8, 0},  // NaN never mismatches
-      {{-5.0f}, {-5.04f}, 4, 0},
+      {{1.0f, 0.005f}, {1.0099f, 0.0050999f}, 8, QV_STATUS_OK},  // relative and absolute tolerance
+      {{101.5f}, {100.0f}, 4, QV_STATUS_SNAPSHOT_DATA},
+      {{0.0002f}, {0.0f}, 4, QV_STATUS_SNAPSHOT_DATA},
+      {{0.00005f}, {0.0f}, 4, QV_STATUS_OK},
+      {{1.0f, 2.0f, 99.0f}, {1.0f, 2.0f, 0.0f}, 10, QV_STATUS_OK},  // trailing bytes ignored
+      {{1.0f, 2.0f, 99.0f}, {1.0f, 2.0f, 0.0f}, 12, QV_STATUS_SNAPSHOT_DATA},
+      {{NAN, 1.0f}, {1.0f, NAN}, 8, QV_STATUS_OK},  // NaN never mismatches
+      {{-5.0f}, {-5.04f}, 4, QV_STATUS_OK},
   };
   for (const Case& c : cases) {
     CLogCapture log;
     EXPECT_EQ(c.expected, QVUtils_CompareAsFloat(c.result.data(), c.golden.data(), c.bytes)) << c.bytes;
-    EXPECT_EQ(c.expected == 0 ? 1 : 0, log.Count("Result is matched!!"));
+    EXPECT_EQ(c.expected == QV_STATUS_OK ? 1 : 0, log.Count("Result is matched!!"));
   }
 }
 
@@ -46,19 +46,22 @@ TEST(CompareAsFloatTest, InvalidArgumentsAndShortSizes) {
     const float *result, *golden;
     size_t bytes;
     int expected;
-  } cases[] = {{nullptr, v, 4, 17}, {v, nullptr, 4, 17}, {v, v, 0, 17}, {v, v, 3, 30}};
+  } cases[] = {{nullptr, v, 4, QV_STATUS_INVALID_ARGUMENT},
+               {v, nullptr, 4, QV_STATUS_INVALID_ARGUMENT},
+               {v, v, 0, QV_STATUS_INVALID_ARGUMENT},
+               {v, v, 3, QV_STATUS_SNAPSHOT_DATA}};
   for (const Case& c : cases) {
     CLogCapture log;
     EXPECT_EQ(c.expected, QVUtils_CompareAsFloat(c.result, c.golden, c.bytes));
-    EXPECT_EQ(c.expected == 17 ? 1 : 0, log.Count("invalid parameter"));
-    EXPECT_EQ(c.expected == 30 ? 1 : 0, log.Count("Compare size is zero!!"));
+    EXPECT_EQ(c.expected == QV_STATUS_INVALID_ARGUMENT ? 1 : 0, log.Count("invalid parameter"));
+    EXPECT_EQ(c.expected == QV_STATUS_SNAPSHOT_DATA ? 1 : 0, log.Count("Compare size is zero!!"));
   }
 }
 
 TEST(CompareAsFloatTest, LogsFirstTenValuesAndStopsAtEleventhMismatch) {
   std::vector<float> result(15, 1.0f), golden(15, 2.0f);
   CLogCapture log;
-  EXPECT_EQ(30, QVUtils_CompareAsFloat(result.data(), golden.data(), result.size() * 4));
+  EXPECT_EQ(QV_STATUS_SNAPSHOT_DATA, QVUtils_CompareAsFloat(result.data(), golden.data(), result.size() * 4));
   EXPECT_EQ(11, log.Count("Result is not matched to golden value"));
   EXPECT_EQ(1, log.Count("Check Result 0 = 1.000000"));
   EXPECT_EQ(1, log.Count("Check Golden 9 = 2.000000"));
@@ -98,7 +101,7 @@ TEST(DumpCLProgramSources, OneFilePerSourceCommandOfTheTree) {
   root->AttachCommand(SourceCommand({"last"}, 0x5000));  // same handle: replaces the file again
 
   CLogCapture log;
-  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(root, "net", prefix.c_str()));
+  EXPECT_EQ(QV_STATUS_OK, QVUtils_DumpCLProgramSources(root, "net", prefix.c_str()));
   EXPECT_EQ(1, log.Count("CCLCreateProgramWithSource count = 4"));
   EXPECT_EQ(3, log.Count("QVDumpCLProgramSources - " + prefix + "net0x5000.cl"));
   EXPECT_EQ("last", FileText(prefix + "net0x5000.cl"));
@@ -107,12 +110,12 @@ TEST(DumpCLProgramSources, OneFilePerSourceCommandOfTheTree) {
   std::remove((prefix + "net0x6000.cl").c_str());
 
   QV::CPointer<QV::CProgram> empty(new QV::CProgram);
-  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(empty, "x", "/nonexistent-dir/"));
-  EXPECT_EQ(0, QVUtils_DumpCLProgramSources(root, "x", "/nonexistent-dir/"));  // unopenable: skipped
+  EXPECT_EQ(QV_STATUS_OK, QVUtils_DumpCLProgramSources(empty, "x", "/nonexistent-dir/"));
+  EXPECT_EQ(QV_STATUS_OK, QVUtils_DumpCLProgramSources(root, "x", "/nonexistent-dir/"));  // unopenable: skipped
   rmdir(dir.c_str());
-  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(nullptr, "x", ""));
-  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, nullptr, ""));
-  EXPECT_EQ(17, QVUtils_DumpCLProgramSources(root, "x", nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_DumpCLProgramSources(nullptr, "x", ""));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_DumpCLProgramSources(root, nullptr, ""));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_DumpCLProgramSources(root, "x", nullptr));
 }
 
 TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
@@ -134,7 +137,7 @@ TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
     QV::CPointer<QV::CCommand> foreign(new QV::CDummyCommand);
     QV::CCommand* stop = c.stopAt < 0 ? nullptr : c.stopAt < 4 ? commands[c.stopAt] : foreign.Get();
     const int slots = source->GetCommandCount();
-    EXPECT_EQ(0, QVUtils_MoveCommandsFrom(destination, source, stop));
+    EXPECT_EQ(QV_STATUS_OK, QVUtils_MoveCommandsFrom(destination, source, stop));
     EXPECT_EQ(slots, source->GetCommandCount()) << c.stopAt;  // emptied slots stay
     for (int i = 0; i < 4; ++i) {
       QV::CProgram* holder = i < c.moved ? destination.Get() : source.Get();
@@ -150,7 +153,7 @@ TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
   source->AttachCommand(first.Get());
   source->AttachCommand(holder.Get());
   source->AttachCommand(last.Get());
-  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(destination, source, nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_MoveCommandsFrom(destination, source, nullptr));
   EXPECT_EQ(1, source->GetCommandIndex(holder.Get()));
   EXPECT_EQ(0, destination->GetCommandIndex(first.Get()));
   EXPECT_EQ(1, destination->GetCommandIndex(last.Get()));
@@ -158,7 +161,7 @@ TEST(MoveCommandsFrom, MovesUpToTheStopCommand) {
 
   QV::CPointer<QV::CProgram> p(new QV::CProgram);
   CLogCapture log;
-  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(nullptr, p, nullptr));
-  EXPECT_EQ(17, QVUtils_MoveCommandsFrom(p, nullptr, nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_MoveCommandsFrom(nullptr, p, nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, QVUtils_MoveCommandsFrom(p, nullptr, nullptr));
   EXPECT_EQ(2, log.Count("invalid parameter"));
 }

@@ -61,7 +61,7 @@ class CoreCApi : public ::testing::Test {
  protected:
   void TearDown() override {
     if (m_pkProgram) {
-      EXPECT_EQ(0, QVProgram_Release(m_pkProgram));
+      EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(m_pkProgram));
     }
   }
   QVProgram* m_pkProgram = QVProgram_Create(QV_PROGRAM_ANY);
@@ -76,14 +76,14 @@ TEST_F(CoreCApi, UncopyableSizesGive17AndOutOfMemory) {
       {"AttachInputTensor, bit-true",
        [&] { return QVProgram_AttachInputTensor(m_pkProgram, 1, &byte, SIZE_MAX, nullptr); }},
   };
-  ASSERT_EQ(0, QVConfig_DebugBitTrue(true));
+  ASSERT_EQ(QV_STATUS_OK, QVConfig_DebugBitTrue(true));
   for (const auto& c : cases) {
     int status = 0;
     std::vector<CLogEntry> lines = Capture([&] { status = c.second(); });
-    EXPECT_EQ(17, status) << c.first;
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, status) << c.first;
     EXPECT_EQ(1, Count(lines, LOG_ERROR, "out of memory")) << c.first;
     int slots = -1;
-    EXPECT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &slots));
+    EXPECT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkProgram, &slots));
     EXPECT_EQ(0, slots) << c.first;
   }
   QVConfig_DebugBitTrue(false);
@@ -139,63 +139,63 @@ TEST_F(CoreCApi, InvalidArgumentsReturn17WithOneUntaggedErrorAndChangeNothing) {
       {"SaveToBuffer data", [&] { return QVStream_SaveToBuffer(stream, nullptr, &count); }},
       {"SaveToBuffer size", [&] { return QVStream_SaveToBuffer(stream, &data, nullptr); }},
   };
-  ASSERT_EQ(0, QVStream_Insert(stream, m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
   for (const auto& c : cases) {
     int status = 0;
     std::vector<CLogEntry> lines = Capture([&] { status = c.second(); });
-    EXPECT_EQ(17, status) << c.first;
+    EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, status) << c.first;
     EXPECT_EQ(1, Count(lines, LOG_ERROR, "invalid parameter")) << c.first;
   }
   int slots = -1;
-  EXPECT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &slots));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkProgram, &slots));
   EXPECT_EQ(0, slots);
   EXPECT_EQ(nullptr, data);
   EXPECT_EQ(1, QVStream_GetObjectCount(stream));  // the rejected load left the stream alone
   EXPECT_EQ(2, m_pkProgram->GetReferences());
-  EXPECT_EQ(0, QVStream_Release(stream));
-  EXPECT_EQ(0, QVBool_Release(boolean));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(boolean));
 }
 
 TEST_F(CoreCApi, ReferencesOfCreateAttachDetachAndRelease) {
   EXPECT_EQ(1, m_pkProgram->GetReferences());
   QVProgram* child = QVProgram_Create(QV_PROGRAM_EXECUTE);
   EXPECT_EQ(QV_PROGRAM_EXECUTE, child->GetType());
-  ASSERT_EQ(0, QVProgram_AttachProgram(m_pkProgram, child));
-  ASSERT_EQ(0, QVProgram_AttachProgram(m_pkProgram, child));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkProgram, child));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkProgram, child));
   EXPECT_EQ(3, child->GetReferences());
-  EXPECT_EQ(0, QVProgram_DetachProgram(m_pkProgram, child));  // every slot holding it
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_DetachProgram(m_pkProgram, child));  // every slot holding it
   EXPECT_EQ(1, child->GetReferences());
-  EXPECT_EQ(0, QVProgram_DetachProgram(m_pkProgram, child));  // no longer there
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_DetachProgram(m_pkProgram, child));  // no longer there
   int slots = 0;
-  ASSERT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &slots));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkProgram, &slots));
   EXPECT_GE(slots, 2);  // emptied slots still count
 
   QVBool* condition = QVBool_Create(7);
   EXPECT_TRUE(condition->Get());
-  EXPECT_EQ(0, QVProgram_SetBooleanCondition(child, condition, 5));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetBooleanCondition(child, condition, 5));
   EXPECT_EQ(2, condition->GetReferences());
   EXPECT_TRUE(child->GetExpected());
   QVBool* other = QVBool_Create(0);
-  EXPECT_EQ(0, QVProgram_SetBooleanCondition(child, other, 0));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetBooleanCondition(child, other, 0));
   EXPECT_EQ(1, condition->GetReferences());  // the former condition was released
   EXPECT_FALSE(child->GetExpected());
-  EXPECT_EQ(0, QVBool_Release(condition));
-  EXPECT_EQ(0, QVBool_Release(other));
-  EXPECT_EQ(0, QVProgram_Release(child));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(condition));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(other));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(child));
 }
 
 TEST_F(CoreCApi, DetachCommandLeavesTheEmptiedSlotCounted) {
-  ASSERT_EQ(0, QVProgram_AttachDummyCommand(m_pkProgram));
-  ASSERT_EQ(0, QVProgram_AttachDummyCommand(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(m_pkProgram));
   int before = 0;
-  ASSERT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &before));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkProgram, &before));
   QVCommand* first = QVProgram_GetDummyCommand(m_pkProgram);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(first, m_pkProgram->GetCommand(0).Get());
   EXPECT_EQ(1, first->GetReferences());  // the program holds the only one
-  EXPECT_EQ(0, QVProgram_DetachCommand(m_pkProgram, m_pkProgram->GetCommand(0)));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_DetachCommand(m_pkProgram, m_pkProgram->GetCommand(0)));
   int after = 0;
-  ASSERT_EQ(0, QVProgram_GetCommandCount(m_pkProgram, &after));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_GetCommandCount(m_pkProgram, &after));
   EXPECT_EQ(before, after);
   EXPECT_EQ(nullptr, m_pkProgram->GetCommand(0).Get());
   EXPECT_EQ(m_pkProgram->GetCommand(1).Get(), QVProgram_GetDummyCommand(m_pkProgram));
@@ -208,7 +208,7 @@ TEST_F(CoreCApi, LookupsAndCastAcceptNull) {
   EXPECT_EQ(m_pkProgram, QVObject_CastToProgram(m_pkProgram));
   QVBool* boolean = QVBool_Create(1);
   EXPECT_EQ(nullptr, QVObject_CastToProgram(boolean));
-  EXPECT_EQ(0, QVObject_Release(boolean));
+  EXPECT_EQ(QV_STATUS_OK, QVObject_Release(boolean));
   EXPECT_EQ(nullptr, QVProgram_GetDummyCommand(m_pkProgram));
   EXPECT_FALSE(QVProgram_CheckInputTensors(m_pkProgram));
   EXPECT_EQ(0, QVStream_GetObjectCount(nullptr));
@@ -220,10 +220,10 @@ TEST_F(CoreCApi, TensorsGoToTheFirstSetOfTheTreeAndBindById) {
   int input[4] = {1, 2, 3, 4};
   float output[2] = {};
   int fd = 9;
-  ASSERT_EQ(0, QVProgram_AttachInputTensor(child, 1, input, sizeof(input), nullptr));
-  ASSERT_EQ(0, QVProgram_AttachProgram(m_pkProgram, child));
-  ASSERT_EQ(0, QVProgram_AttachInputTensor(m_pkProgram, 2, input + 2, 8, &fd));
-  ASSERT_EQ(0, QVProgram_AttachOutputTensor(m_pkProgram, 5, output, sizeof(output), nullptr));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachInputTensor(child, 1, input, sizeof(input), nullptr));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkProgram, child));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachInputTensor(m_pkProgram, 2, input + 2, 8, &fd));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachOutputTensor(m_pkProgram, 5, output, sizeof(output), nullptr));
   EXPECT_TRUE(QVProgram_CheckInputTensors(m_pkProgram));
 
   auto* set = static_cast<CInputTensors*>(child->GetCommand(0).Get());
@@ -235,13 +235,13 @@ TEST_F(CoreCApi, TensorsGoToTheFirstSetOfTheTreeAndBindById) {
   EXPECT_EQ(&fd, set->GetData(2)->GetFdPtr());
 
   char bound[8];
-  EXPECT_EQ(0, QVProgram_SetInputHostPtr(m_pkProgram, 2, bound));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetInputHostPtr(m_pkProgram, 2, bound));
   EXPECT_EQ(bound, set->GetData(2)->GetHostPtr());
-  EXPECT_EQ(0, QVProgram_SetInputFd(m_pkProgram, 1, 0, true));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetInputFd(m_pkProgram, 1, 0, true));
   EXPECT_EQ(0, set->GetData(1)->GetFd());
   EXPECT_TRUE(set->GetData(1)->IsProtected());
-  EXPECT_EQ(0, QVProgram_SetOutputHostPtr(m_pkProgram, 5, bound));
-  EXPECT_EQ(0, QVProgram_SetOutputFd(m_pkProgram, 5, 4, false));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetOutputHostPtr(m_pkProgram, 5, bound));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetOutputFd(m_pkProgram, 5, 4, false));
   auto* out = static_cast<COutputTensors*>(
       m_pkProgram->GetObjectByNameRTTI(nullptr, &COutputTensors::ms_kRTTI, false));
   ASSERT_NE(nullptr, out);
@@ -266,23 +266,23 @@ TEST_F(CoreCApi, TensorsGoToTheFirstSetOfTheTreeAndBindById) {
   for (const Case& c : missing) {
     int status = 0;
     std::vector<CLogEntry> lines = Capture([&] { status = c.call(); });
-    EXPECT_EQ(28, status) << c.what;
+    EXPECT_EQ(QV_STATUS_NO_TENSORS, status) << c.what;
     EXPECT_EQ(1, Count(lines, LOG_ERROR, c.message)) << c.what;
   }
   EXPECT_EQ(2u, set->GetDynamicData().size());
   EXPECT_EQ(1u, out->GetDynamicData().size());
   EXPECT_FALSE(QVProgram_CheckInputTensors(empty));
-  EXPECT_EQ(0, QVProgram_Release(empty));
-  EXPECT_EQ(0, QVProgram_Release(child));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(empty));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(child));
 }
 
 TEST_F(CoreCApi, AttachedDataCommandsRecordTheirArguments) {
   const char bytes[5] = {1, 2, 3, 4, 5};
-  ASSERT_EQ(0, QVProgram_AttachStaticData(m_pkProgram, bytes, sizeof(bytes)));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachStaticData(m_pkProgram, bytes, sizeof(bytes)));
   char dst[4];
   size_t dstStride[4] = {4, 4, 4, 4}, srcStride[4] = {2, 2, 2, 2}, dims[4] = {1, 1, 1, 1};
-  ASSERT_EQ(0, QVProgram_AttachMemoryCopy(m_pkProgram, dst, bytes, 2, dstStride, srcStride, dims));
-  ASSERT_EQ(0, QVProgram_AttachMemoryCopy(m_pkProgram, dst, bytes, 3, nullptr, nullptr, nullptr));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachMemoryCopy(m_pkProgram, dst, bytes, 2, dstStride, srcStride, dims));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachMemoryCopy(m_pkProgram, dst, bytes, 3, nullptr, nullptr, nullptr));
 
   auto* data = m_pkProgram->GetCommand(0)->As<CStaticData>();
   ASSERT_NE(nullptr, data);
@@ -304,24 +304,24 @@ TEST_F(CoreCApi, RunLogsTheBuildVersionAndHonoursStagesAndConditions) {
   QVBool* flag = QVBool_Create(0);
   QVBool* gate = QVBool_Create(0);
   QVProgram* execute = QVProgram_Create(QV_PROGRAM_EXECUTE);
-  ASSERT_EQ(0, QVProgram_AttachUpdateBool(execute, flag, 1));
-  ASSERT_EQ(0, QVProgram_AttachProgram(m_pkProgram, execute));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachUpdateBool(execute, flag, 1));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkProgram, execute));
   EXPECT_EQ(2, flag->GetReferences());  // the caller's and the update command's
   int status = -1;
   std::vector<CLogEntry> lines = Capture([&] { status = QVProgram_Run(m_pkProgram, QV_PROGRAM_INIT); });
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(QV_STATUS_OK, status);
   EXPECT_EQ(1, Count(lines, LOG_WARN, "LIBRARY_BUILD_VERSION (Vorn-1.0.0.96ea6d0_2020082018)"));
   EXPECT_FALSE(flag->Get());
 
-  ASSERT_EQ(0, QVProgram_SetBooleanCondition(execute, gate, 1));
-  EXPECT_EQ(0, QVProgram_Run(m_pkProgram, QV_PROGRAM_EXECUTE));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_SetBooleanCondition(execute, gate, 1));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Run(m_pkProgram, QV_PROGRAM_EXECUTE));
   EXPECT_FALSE(flag->Get());  // the gate is closed
   gate->Set(true);
-  EXPECT_EQ(0, QVProgram_Run(m_pkProgram, QV_PROGRAM_EXECUTE));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Run(m_pkProgram, QV_PROGRAM_EXECUTE));
   EXPECT_TRUE(flag->Get());
-  EXPECT_EQ(0, QVProgram_Release(execute));
-  EXPECT_EQ(0, QVBool_Release(gate));
-  EXPECT_EQ(0, QVBool_Release(flag));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(execute));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(gate));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(flag));
 }
 
 // A command that counts its runs and returns a set status.
@@ -338,9 +338,9 @@ class CStatusCommand : public CCommand {
 };
 
 TEST_F(CoreCApi, RunReturnsTheFirstFailingStatusUnchanged) {
-  CPointer<CStatusCommand> ok(new CStatusCommand(0)), fails(new CStatusCommand(42)),
-      after(new CStatusCommand(0));
-  for (CCommand* c : {ok.Get(), fails.Get(), after.Get()}) ASSERT_EQ(0, m_pkProgram->AttachCommand(c));
+  CPointer<CStatusCommand> ok(new CStatusCommand(QV_STATUS_OK)), fails(new CStatusCommand(42)),
+      after(new CStatusCommand(QV_STATUS_OK));
+  for (CCommand* c : {ok.Get(), fails.Get(), after.Get()}) ASSERT_EQ(QV_STATUS_OK, m_pkProgram->AttachCommand(c));
   int status = 0;
   Capture([&] { status = QVProgram_Run(m_pkProgram, QV_PROGRAM_ANY); });
   EXPECT_EQ(42, status);
@@ -350,9 +350,9 @@ TEST_F(CoreCApi, RunReturnsTheFirstFailingStatusUnchanged) {
 }
 
 TEST_F(CoreCApi, DumpJsonFileWritesTheTreeOr27) {
-  ASSERT_EQ(0, QVProgram_AttachDummyCommand(m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(m_pkProgram));
   const std::string path = TempPath("dump.json");
-  ASSERT_EQ(0, QVProgram_DumpJsonFile(m_pkProgram, path.c_str()));
+  ASSERT_EQ(QV_STATUS_OK, QVProgram_DumpJsonFile(m_pkProgram, path.c_str()));
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -361,25 +361,25 @@ TEST_F(CoreCApi, DumpJsonFileWritesTheTreeOr27) {
   std::remove(path.c_str());
   int status = 0;
   Capture([&] { status = QVProgram_DumpJsonFile(m_pkProgram, (path + ".missing/dir/x.json").c_str()); });
-  EXPECT_EQ(27, status);
+  EXPECT_EQ(QV_STATUS_JSON_SAVE_FAILED, status);
 }
 
 TEST_F(CoreCApi, StreamInsertTwiceKeepsOneReference) {
   QVStream* stream = QVStream_Create();
-  EXPECT_EQ(0, QVStream_Insert(stream, m_pkProgram));
-  EXPECT_EQ(16, QVStream_Insert(stream, m_pkProgram));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
+  EXPECT_EQ(QV_STATUS_STREAM_FAILED, QVStream_Insert(stream, m_pkProgram));
   EXPECT_EQ(2, m_pkProgram->GetReferences());
   EXPECT_EQ(1, QVStream_GetObjectCount(stream));
-  EXPECT_EQ(0, QVStream_Release(stream));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
   EXPECT_EQ(1, m_pkProgram->GetReferences());
 }
 
 TEST_F(CoreCApi, OwnershipMovesTopLevelObjectsOutOneByOne) {
   QVStream* stream = QVStream_Create();
   QVBool* boolean = QVBool_Create(1);
-  ASSERT_EQ(0, QVStream_Insert(stream, m_pkProgram));
-  ASSERT_EQ(0, QVStream_Insert(stream, boolean));
-  EXPECT_EQ(0, QVBool_Release(boolean));  // the stream keeps it alive
+  ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, boolean));
+  EXPECT_EQ(QV_STATUS_OK, QVBool_Release(boolean));  // the stream keeps it alive
   for (int index : {-1, 2}) EXPECT_EQ(nullptr, QVStream_GetObjectOwnership(stream, index));
   EXPECT_EQ(2, QVStream_GetObjectCount(stream));
 
@@ -391,10 +391,10 @@ TEST_F(CoreCApi, OwnershipMovesTopLevelObjectsOutOneByOne) {
   EXPECT_EQ(boolean, second);
   EXPECT_EQ(1, second->GetReferences());
   EXPECT_EQ(nullptr, QVStream_GetObjectOwnership(stream, 0));
-  EXPECT_EQ(0, QVStream_Release(stream));  // releases nothing it handed out
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));  // releases nothing it handed out
   EXPECT_EQ(1, second->GetReferences());
-  EXPECT_EQ(0, QVObject_Release(second));
-  EXPECT_EQ(0, QVObject_Release(first));
+  EXPECT_EQ(QV_STATUS_OK, QVObject_Release(second));
+  EXPECT_EQ(QV_STATUS_OK, QVObject_Release(first));
 }
 
 // Saves the fixture program through the C API, loads it back, and returns the copy (+1).
@@ -403,17 +403,17 @@ class CoreCApiStream : public CoreCApi {
   void SetUp() override {
     m_pkFlag = QVBool_Create(0);
     QVProgram* gated = QVProgram_Create(QV_PROGRAM_EXECUTE);
-    ASSERT_EQ(0, QVProgram_SetBooleanCondition(gated, m_pkFlag, 0));
-    ASSERT_EQ(0, QVProgram_AttachUpdateBool(gated, m_pkFlag, 1));
-    ASSERT_EQ(0, QVProgram_AttachProgram(m_pkProgram, gated));
-    ASSERT_EQ(0, QVProgram_Release(gated));
-    ASSERT_EQ(0, QVProgram_AttachDummyCommand(m_pkProgram));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_SetBooleanCondition(gated, m_pkFlag, 0));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachUpdateBool(gated, m_pkFlag, 1));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachProgram(m_pkProgram, gated));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_Release(gated));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachDummyCommand(m_pkProgram));
     const char bytes[3] = {7, 8, 9};
-    ASSERT_EQ(0, QVProgram_AttachStaticData(m_pkProgram, bytes, sizeof(bytes)));
-    ASSERT_EQ(0, QVProgram_AttachInputTensor(m_pkProgram, 4, bytes, sizeof(bytes), nullptr));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachStaticData(m_pkProgram, bytes, sizeof(bytes)));
+    ASSERT_EQ(QV_STATUS_OK, QVProgram_AttachInputTensor(m_pkProgram, 4, bytes, sizeof(bytes), nullptr));
   }
   void TearDown() override {
-    EXPECT_EQ(0, QVBool_Release(m_pkFlag));
+    EXPECT_EQ(QV_STATUS_OK, QVBool_Release(m_pkFlag));
     CoreCApi::TearDown();
   }
   // The loaded copy's single top-level program, owned by the caller.
@@ -422,7 +422,7 @@ class CoreCApiStream : public CoreCApi {
     QVObject* object = QVStream_GetObjectOwnership(stream, 0);
     QVProgram* program = QVObject_CastToProgram(object);
     EXPECT_NE(nullptr, program);
-    EXPECT_EQ(0, QVStream_Release(stream));
+    EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
     if (!program && object) QVObject_Release(object);
     return program;
   }
@@ -434,20 +434,20 @@ class CoreCApiStream : public CoreCApi {
     auto* gated = program->GetCommand(0)->As<CProgram>();
     ASSERT_NE(nullptr, gated);
     ASSERT_NE(nullptr, gated->GetCondition());
-    EXPECT_EQ(0, QVProgram_Run(program, QV_PROGRAM_EXECUTE));
+    EXPECT_EQ(QV_STATUS_OK, QVProgram_Run(program, QV_PROGRAM_EXECUTE));
     EXPECT_TRUE(gated->GetCondition()->Get());
     char host[3];
-    EXPECT_EQ(0, QVProgram_SetInputHostPtr(program, 4, host));
+    EXPECT_EQ(QV_STATUS_OK, QVProgram_SetInputHostPtr(program, 4, host));
   }
   QVBool* m_pkFlag = nullptr;
 };
 
 TEST_F(CoreCApiStream, SaveAndLoadThroughABuffer) {
   QVStream* stream = QVStream_Create();
-  ASSERT_EQ(0, QVStream_Insert(stream, m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
   char* data = nullptr;
   int size = 0;
-  ASSERT_EQ(0, QVStream_SaveToBuffer(stream, &data, &size));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_SaveToBuffer(stream, &data, &size));
   ASSERT_NE(nullptr, data);
   char* body = nullptr;
   int expected = 0;
@@ -455,30 +455,30 @@ TEST_F(CoreCApiStream, SaveAndLoadThroughABuffer) {
   ASSERT_EQ(expected, size);  // exactly the body, no file header
   EXPECT_EQ(0, std::memcmp(body, data, static_cast<size_t>(size)));
   delete[] body;
-  EXPECT_EQ(0, QVStream_Release(stream));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
 
   QVStream* loaded = QVStream_Create();
-  ASSERT_EQ(0, QVStream_LoadByBuffer(loaded, data, size));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_LoadByBuffer(loaded, data, size));
   std::free(data);
   QVProgram* copy = TakeProgram(loaded);
   ExpectSameTree(copy);
   EXPECT_EQ(1, copy->GetReferences());
-  EXPECT_EQ(0, QVProgram_Release(copy));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(copy));
   EXPECT_FALSE(m_pkFlag->Get());  // the original's boolean was not touched
 }
 
 TEST_F(CoreCApiStream, SaveAndLoadThroughAFile) {
   const std::string path = TempPath("tree.vorn");
   QVStream* stream = QVStream_Create();
-  ASSERT_EQ(0, QVStream_Insert(stream, m_pkProgram));
-  ASSERT_EQ(0, QVStream_SaveToFile(stream, path.c_str()));
-  EXPECT_EQ(0, QVStream_Release(stream));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_SaveToFile(stream, path.c_str()));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
 
   QVStream* loaded = QVStream_Create();
-  ASSERT_EQ(0, QVStream_LoadByFile(loaded, path.c_str()));
+  ASSERT_EQ(QV_STATUS_OK, QVStream_LoadByFile(loaded, path.c_str()));
   QVProgram* copy = TakeProgram(loaded);
   ExpectSameTree(copy);
-  EXPECT_EQ(0, QVProgram_Release(copy));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_Release(copy));
   std::remove(path.c_str());
 }
 
@@ -487,14 +487,14 @@ TEST_F(CoreCApiStream, StreamFailuresReturn16) {
   const std::string missing = TempPath("missing.vorn");
   const char garbage[6] = {'Q', 'V', 0, 0, 0, 9};
   Capture([&] {
-    EXPECT_EQ(16, QVStream_LoadByFile(stream, missing.c_str()));
-    EXPECT_EQ(16, QVStream_LoadByBuffer(stream, garbage, sizeof(garbage)));
-    EXPECT_EQ(16, QVStream_LoadByBuffer(stream, garbage, -1));
-    ASSERT_EQ(0, QVStream_Insert(stream, m_pkProgram));
-    EXPECT_EQ(16, QVStream_SaveToFile(stream, (missing + ".dir/x.vorn").c_str()));
+    EXPECT_EQ(QV_STATUS_STREAM_FAILED, QVStream_LoadByFile(stream, missing.c_str()));
+    EXPECT_EQ(QV_STATUS_STREAM_FAILED, QVStream_LoadByBuffer(stream, garbage, sizeof(garbage)));
+    EXPECT_EQ(QV_STATUS_STREAM_FAILED, QVStream_LoadByBuffer(stream, garbage, -1));
+    ASSERT_EQ(QV_STATUS_OK, QVStream_Insert(stream, m_pkProgram));
+    EXPECT_EQ(QV_STATUS_STREAM_FAILED, QVStream_SaveToFile(stream, (missing + ".dir/x.vorn").c_str()));
   });
   EXPECT_EQ(0, QVStream_GetObjectCount(nullptr));
-  EXPECT_EQ(0, QVStream_Release(stream));
+  EXPECT_EQ(QV_STATUS_OK, QVStream_Release(stream));
   EXPECT_EQ(1, m_pkProgram->GetReferences());
 }
 

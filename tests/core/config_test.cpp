@@ -53,10 +53,10 @@ TEST_F(ConfigTest, DefaultsOfAFreshInstance) {
 TEST_F(ConfigTest, SwitchesSetTheirFlags) {
   CConfig& c = CConfig::GetInstance();
   for (bool on : {false, true, false}) {
-    EXPECT_EQ(QVConfig_EnableRecord(on), 0);
+    EXPECT_EQ(QVConfig_EnableRecord(on), QV_STATUS_OK);
     EXPECT_EQ(QVConfig_IsRecordEnable(), on);
     EXPECT_EQ(c.m_bRecordEnable, on);
-    EXPECT_EQ(QVConfig_DebugBitTrue(on), 0);
+    EXPECT_EQ(QVConfig_DebugBitTrue(on), QV_STATUS_OK);
     EXPECT_EQ(c.m_bDebugBitTrue, on);
   }
 }
@@ -64,52 +64,52 @@ TEST_F(ConfigTest, SwitchesSetTheirFlags) {
 TEST_F(ConfigTest, StartClearsTheLogAndTurnsProfilingOn) {
   CConfig& c = CConfig::GetInstance();
   c.AppendProfileLine("stale\n");
-  EXPECT_EQ(QVConfig_StartProfileCL(), 0);
+  EXPECT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   EXPECT_TRUE(c.m_bProfileCL);
   EXPECT_EQ(c.GetProfileLogText(), "");
   c.AppendProfileLine("one\n");
-  EXPECT_EQ(QVConfig_StartProfileCL(), 0);
+  EXPECT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   EXPECT_TRUE(c.m_bProfileCL);
   EXPECT_EQ(c.GetProfileLogText(), "");
 }
 
 TEST_F(ConfigTest, EndWritesTheLinesInOrderAndClearsTheLog) {
   CConfig& c = CConfig::GetInstance();
-  ASSERT_EQ(QVConfig_StartProfileCL(), 0);
+  ASSERT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   c.AppendProfileLine("first\n");
   c.AppendProfileLine("second\n");
-  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), 0);
+  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), QV_STATUS_OK);
   EXPECT_FALSE(c.m_bProfileCL);
   EXPECT_EQ(ReadFile(m_kPath), "first\nsecond\n");
   EXPECT_EQ(c.GetProfileLogText(), "");
 }
 
 TEST_F(ConfigTest, EndWithoutStartWritesWhatWasCollected) {
-  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), 0);
+  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), QV_STATUS_OK);
   EXPECT_EQ(access(m_kPath.c_str(), F_OK), 0);
   EXPECT_EQ(ReadFile(m_kPath), "");
 
   CConfig::GetInstance().AppendProfileLine("left over\n");
-  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), 0);
+  EXPECT_EQ(QVConfig_EndProfileCL(m_kPath.c_str()), QV_STATUS_OK);
   EXPECT_EQ(ReadFile(m_kPath), "left over\n");
 }
 
 TEST_F(ConfigTest, EndToAnUnwritablePathStillEndsAndClears) {
   CConfig& c = CConfig::GetInstance();
-  ASSERT_EQ(QVConfig_StartProfileCL(), 0);
+  ASSERT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   c.AppendProfileLine("lost\n");
-  EXPECT_EQ(QVConfig_EndProfileCL("/nonexistent-vorn-dir/profile.txt"), 0);
+  EXPECT_EQ(QVConfig_EndProfileCL("/nonexistent-vorn-dir/profile.txt"), QV_STATUS_OK);
   EXPECT_FALSE(c.m_bProfileCL);
   EXPECT_EQ(c.GetProfileLogText(), "");
 }
 
 TEST_F(ConfigTest, EndWithNullPathIsRefusedAndChangesNothing) {
   CConfig& c = CConfig::GetInstance();
-  ASSERT_EQ(QVConfig_StartProfileCL(), 0);
+  ASSERT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   c.AppendProfileLine("kept\n");
   QV::LogSetStderr(false);
   QV::LogCaptureStart();
-  EXPECT_EQ(QVConfig_EndProfileCL(nullptr), 17);
+  EXPECT_EQ(QVConfig_EndProfileCL(nullptr), QV_STATUS_INVALID_ARGUMENT);
   auto lines = QV::LogCaptureStop();
   QV::LogSetStderr(true);
   ASSERT_EQ(lines.size(), 1u);

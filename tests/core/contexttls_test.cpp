@@ -43,8 +43,8 @@ class ContextTlsTest : public ::testing::Test {
 TEST_F(ContextTlsTest, PushPopAndTopHoldReferences) {
   CPointer<CProgram> a(new CProgram), b(new CProgram);
   EXPECT_EQ(QVProgramStack_GetTop(), nullptr);
-  EXPECT_EQ(QVProgramStack_Push(a), 0);
-  EXPECT_EQ(QVProgramStack_Push(b), 0);
+  EXPECT_EQ(QVProgramStack_Push(a), QV_STATUS_OK);
+  EXPECT_EQ(QVProgramStack_Push(b), QV_STATUS_OK);
   EXPECT_EQ(a->GetReferences(), 2);
   EXPECT_EQ(QVProgramStack_GetTop(), b.Get());
   EXPECT_EQ(b->GetReferences(), 2);  // GetTop takes no reference
@@ -60,7 +60,7 @@ TEST_F(ContextTlsTest, PushPopAndTopHoldReferences) {
 
 TEST_F(ContextTlsTest, PopReleasesTheLastReference) {
   std::atomic<int> deleted{0};
-  ASSERT_EQ(QVProgramStack_Push(new CTrackedProgram(&deleted)), 0);
+  ASSERT_EQ(QVProgramStack_Push(new CTrackedProgram(&deleted)), QV_STATUS_OK);
   EXPECT_EQ(deleted, 0);
   QVProgramStack_Pop();
   EXPECT_EQ(deleted, 1);
@@ -69,7 +69,7 @@ TEST_F(ContextTlsTest, PopReleasesTheLastReference) {
 TEST_F(ContextTlsTest, NullPushIsRefusedWhileRecording) {
   QV::LogSetStderr(false);
   QV::LogCaptureStart();
-  EXPECT_EQ(QVProgramStack_Push(nullptr), 17);
+  EXPECT_EQ(QVProgramStack_Push(nullptr), QV_STATUS_INVALID_ARGUMENT);
   auto lines = QV::LogCaptureStop();
   QV::LogSetStderr(true);
   ASSERT_EQ(lines.size(), 1u);
@@ -80,10 +80,10 @@ TEST_F(ContextTlsTest, NullPushIsRefusedWhileRecording) {
 
 TEST_F(ContextTlsTest, RecordingOffIgnoresPushAndPopButNotGetTop) {
   CPointer<CProgram> before(new CProgram), during(new CProgram);
-  ASSERT_EQ(QVProgramStack_Push(before), 0);
+  ASSERT_EQ(QVProgramStack_Push(before), QV_STATUS_OK);
   QVConfig_EnableRecord(false);
-  EXPECT_EQ(QVProgramStack_Push(during), 0);
-  EXPECT_EQ(QVProgramStack_Push(nullptr), 0);
+  EXPECT_EQ(QVProgramStack_Push(during), QV_STATUS_OK);
+  EXPECT_EQ(QVProgramStack_Push(nullptr), QV_STATUS_OK);
   EXPECT_EQ(during->GetReferences(), 1);
   EXPECT_EQ(QVProgramStack_GetTop(), before.Get());
   QVProgramStack_Pop();
@@ -95,7 +95,7 @@ TEST_F(ContextTlsTest, RecordingOffIgnoresPushAndPopButNotGetTop) {
 
 TEST_F(ContextTlsTest, GuardHidesTheTopUntilTheOutermostGuardEnds) {
   CPointer<CProgram> p(new CProgram);
-  ASSERT_EQ(QVProgramStack_Push(p), 0);
+  ASSERT_EQ(QVProgramStack_Push(p), QV_STATUS_OK);
   {
     CDisableProgramStack outer;
     EXPECT_EQ(QVProgramStack_GetTop(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(ContextTlsTest, GuardHidesTheTopUntilTheOutermostGuardEnds) {
 
 TEST_F(ContextTlsTest, EachThreadHasItsOwnStack) {
   CPointer<CProgram> mine(new CProgram);
-  ASSERT_EQ(QVProgramStack_Push(mine), 0);
+  ASSERT_EQ(QVProgramStack_Push(mine), QV_STATUS_OK);
   CContextTls* main = CContextTls::GetInstance();
   CProgram* seenFirst = mine;
   CContextTls* other = nullptr;

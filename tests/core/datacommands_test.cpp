@@ -183,7 +183,7 @@ TEST_F(DataTest, StaticDataRecordCopiesNowAndAllocateResizes) {
   char source[4] = {1, 2, 3, 4};
   CStaticData data;
   EXPECT_EQ(nullptr, data.GetData());
-  EXPECT_EQ(0, data.Record(source, 4));
+  EXPECT_EQ(QV_STATUS_OK, data.Record(source, 4));
   source[0] = 9;  // later changes are not seen
   ASSERT_NE(nullptr, data.GetData());
   EXPECT_EQ(1, data.GetData()[0]);
@@ -192,7 +192,7 @@ TEST_F(DataTest, StaticDataRecordCopiesNowAndAllocateResizes) {
   EXPECT_EQ(4u, data.GetSize());
   data.Allocate(2);
   EXPECT_EQ(2u, data.GetDataSize());
-  EXPECT_EQ(0, data.Record(nullptr, 16));  // nothing to read from
+  EXPECT_EQ(QV_STATUS_OK, data.Record(nullptr, 16));  // nothing to read from
   EXPECT_EQ(nullptr, data.GetData());
   EXPECT_EQ(16u, data.GetSize());
 }
@@ -242,8 +242,8 @@ TEST_F(DataTest, EmptyTensorSetsSaveOnlyTheirCounts) {
   EXPECT_EQ(0, ReadAt<int32_t>(in, in.size() - 4));
   EXPECT_EQ(0, ReadAt<int32_t>(out, out.size() - 4));
   CContextLocal context;
-  EXPECT_EQ(0, inputs->Run(QV_PROGRAM_ANY, &context));
-  EXPECT_EQ(0, outputs->Run(QV_PROGRAM_ANY, &context));
+  EXPECT_EQ(QV_STATUS_OK, inputs->Run(QV_PROGRAM_ANY, &context));
+  EXPECT_EQ(QV_STATUS_OK, outputs->Run(QV_PROGRAM_ANY, &context));
   EXPECT_EQ(nullptr, outputs->GetData(4));
   EXPECT_TRUE(outputs->GetDynamicData().empty());
 }
@@ -267,7 +267,7 @@ TEST_F(DataTest, DynamicDataRunPublishesWhatIsBound) {
     if (c.bindHost) data->SetHostPtr(host);
     if (c.bindFd) data->SetFd(11, true);
     CContextLocal context;
-    EXPECT_EQ(0, data->Run(QV_PROGRAM_INIT, &context)) << c.what;
+    EXPECT_EQ(QV_STATUS_OK, data->Run(QV_PROGRAM_INIT, &context)) << c.what;
     EXPECT_EQ(c.range ? 1u : 0u, context.GetBufMap().GetMap().size()) << c.what;
     if (c.range) {
       EXPECT_EQ(host + 8, QVBufMap_Get(&context, Ptr(c.ptr + 8))) << c.what;
@@ -302,7 +302,7 @@ TEST_F(DataTest, RebindingBetweenRunsFollowsTheNewBinding) {
   EXPECT_EQ(4, CDynamicData::EntryDescriptor(QVResMap_Get(&context, FdPtr(0x40), &type)));
   EXPECT_EQ(1, type);
   // Without a replay context nothing is published and nothing fails.
-  EXPECT_EQ(0, data->Run(QV_PROGRAM_ANY, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, data->Run(QV_PROGRAM_ANY, nullptr));
 }
 
 TEST_F(DataTest, DynamicDataRunLogsItsBinding) {
@@ -320,7 +320,7 @@ TEST_F(DataTest, StaticDataRunPublishesTheBytesItHolds) {
   CPointer<CStaticData> data(new CStaticData);
   data->Record(bytes, 8);
   CContextLocal context;
-  EXPECT_EQ(0, data->Run(QV_PROGRAM_ANY, &context));
+  EXPECT_EQ(QV_STATUS_OK, data->Run(QV_PROGRAM_ANY, &context));
   EXPECT_EQ(data->GetData() + 7, QVBufMap_Get(&context, bytes + 7));
   data->Allocate(4);  // fewer bytes than recorded: only those are published
   data->Run(QV_PROGRAM_ANY, &context);
@@ -330,7 +330,7 @@ TEST_F(DataTest, StaticDataRunPublishesTheBytesItHolds) {
   CContextLocal fresh;
   data->Run(QV_PROGRAM_ANY, &fresh);
   EXPECT_TRUE(fresh.GetBufMap().GetMap().empty());
-  EXPECT_EQ(0, data->Run(QV_PROGRAM_ANY, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, data->Run(QV_PROGRAM_ANY, nullptr));
 }
 
 TEST_F(DataTest, AddRecordReplacesAndKeepsOneCopyPerId) {
@@ -341,8 +341,8 @@ TEST_F(DataTest, AddRecordReplacesAndKeepsOneCopyPerId) {
   inputs->AddRecord(2, a, 4, nullptr);
   inputs->AddRecord(1, b, 4, nullptr);
   CPointer<CDynamicData> old = inputs->GetData(2);
-  EXPECT_EQ(0, inputs->AddRecord(2, c, 4, nullptr));
-  EXPECT_EQ(0, outputs->AddRecord(2, c, 4, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, inputs->AddRecord(2, c, 4, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, outputs->AddRecord(2, c, 4, nullptr));
   SetDebug(false);
   inputs->AddRecord(3, a, 4, nullptr);  // debug off: no copy
 
@@ -367,7 +367,7 @@ TEST_F(DataTest, BitTrueReplayFeedsTheRecordedInputs) {
   inputs->GetData(0)->SetHostPtr(client);
 
   CContextLocal on;
-  EXPECT_EQ(0, inputs->Run(QV_PROGRAM_ANY, &on));
+  EXPECT_EQ(QV_STATUS_OK, inputs->Run(QV_PROGRAM_ANY, &on));
   const char* fed = QVBufMap_Get(&on, static_cast<const char*>(recorded));
   ASSERT_NE(nullptr, fed);
   EXPECT_STREQ("record", fed);
@@ -419,19 +419,19 @@ TEST_F(DataTest, AFailingMemberStopsTheSetsRun) {
   CPointer<CProbeSet<CInputTensors>> inputs(new CProbeSet<CInputTensors>);
   CPointer<CProbeSet<COutputTensors>> outputs(new CProbeSet<COutputTensors>);
   auto fill = [&runs](auto& set) {
-    set->Put(1, new CProbeData(0, &runs[0]));
-    set->Put(4, new CProbeData(24, &runs[1]));
-    set->Put(9, new CProbeData(0, &runs[2]));
+    set->Put(1, new CProbeData(QV_STATUS_OK, &runs[0]));
+    set->Put(4, new CProbeData(QV_STATUS_CL_CALL_FAILED, &runs[1]));
+    set->Put(9, new CProbeData(QV_STATUS_OK, &runs[2]));
   };
   fill(inputs);
   fill(outputs);
   CContextLocal context;
   int status = 0;
   auto lines = Capture([&] { status = inputs->Run(QV_PROGRAM_ANY, &context); });
-  EXPECT_EQ(24, status);
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, status);
   EXPECT_TRUE(Logged(lines, LOG_ERROR, "InputTensors: DynamicData[4] is fail"));
   lines = Capture([&] { status = outputs->Run(QV_PROGRAM_ANY, &context); });
-  EXPECT_EQ(24, status);
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, status);
   EXPECT_TRUE(Logged(lines, LOG_ERROR, "OutputTensors: DynamicData[4] is fail"));
   EXPECT_EQ(2, runs[0]);
   EXPECT_EQ(2, runs[1]);

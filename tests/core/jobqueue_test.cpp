@@ -358,7 +358,7 @@ TEST(JobQueueForkTest, ChildExitsNormally) {
 // profiling: every line lands in exactly one saved file or in the log.
 TEST(ConcurrencyTest, WorkerAppendsWhileProfilingEnds) {
   CConfig& config = CConfig::GetInstance();
-  ASSERT_EQ(QVConfig_StartProfileCL(), 0);
+  ASSERT_EQ(QVConfig_StartProfileCL(), QV_STATUS_OK);
   CTestJobQ queue;
   constexpr int kJobs = 20000;
   std::atomic<bool> handled{false};
@@ -374,7 +374,7 @@ TEST(ConcurrencyTest, WorkerAppendsWhileProfilingEnds) {
   std::string text;
   for (bool last = false; !last;) {
     last = handled;
-    ASSERT_EQ(QVConfig_EndProfileCL(path.c_str()), 0);
+    ASSERT_EQ(QVConfig_EndProfileCL(path.c_str()), QV_STATUS_OK);
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();

@@ -90,7 +90,7 @@ TEST_F(MemoryCopyTest, StridedCopies) {
   };
   for (const Case& c : cases) {
     std::fill(m_kDst.begin(), m_kDst.end(), 0xee);
-    EXPECT_EQ(0, RunCopy(kDst, kSrc, c.length, c.ds, c.ss, c.dim, &m_kContext)) << c.what;
+    EXPECT_EQ(QV_STATUS_OK, RunCopy(kDst, kSrc, c.length, c.ds, c.ss, c.dim, &m_kContext)) << c.what;
     for (size_t i = 0; i < c.expected.size(); ++i) {
       int want = c.expected[i] < 0 ? 0xee : m_kSrc[c.expected[i]];
       EXPECT_EQ(want, m_kDst[i]) << c.what << " byte " << i;
@@ -99,8 +99,8 @@ TEST_F(MemoryCopyTest, StridedCopies) {
 }
 
 TEST_F(MemoryCopyTest, PointersInsideBoundRangesKeepTheirOffset) {
-  EXPECT_EQ(0, RunCopy(kDst + 100, kSrc + 10, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1},
-                       &m_kContext));
+  EXPECT_EQ(QV_STATUS_OK,
+            RunCopy(kDst + 100, kSrc + 10, 3, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, &m_kContext));
   EXPECT_EQ(10, m_kDst[100]);
   EXPECT_EQ(12, m_kDst[102]);
   EXPECT_EQ(0xee, m_kDst[103]);
@@ -114,37 +114,38 @@ TEST_F(MemoryCopyTest, RunsOutsideTheBoundRangesAreRefused) {
     std::vector<size_t> ds, ss, dim;
     int status;
   } cases[] = {
-      {"source run ends at the end", kDst, kSrc + kBytes - 8, 8, {}, {}, {1, 1, 1, 1}, 0},
-      {"source run crosses the end", kDst, kSrc + kBytes - 8, 9, {}, {}, {1, 1, 1, 1}, 21},
-      {"destination run crosses the end", kDst + 120, kSrc, 9, {}, {}, {1, 1, 1, 1}, 21},
+      {"source run ends at the end", kDst, kSrc + kBytes - 8, 8, {}, {}, {1, 1, 1, 1}, QV_STATUS_OK},
+      {"source run crosses the end", kDst, kSrc + kBytes - 8, 9, {}, {}, {1, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
+      {"destination run crosses the end", kDst + 120, kSrc, 9, {}, {}, {1, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
       {"last destination run ends at the end", kDst, kSrc, 16, {16, 0, 0, 0}, {0, 0, 0, 0},
-       {8, 1, 1, 1}, 0},
+       {8, 1, 1, 1}, QV_STATUS_OK},
       {"last destination run crosses the end", kDst, kSrc, 16, {16, 0, 0, 0}, {0, 0, 0, 0},
-       {9, 1, 1, 1}, 21},
+       {9, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
       {"outer stride leaves the source", kDst, kSrc, 1, {0, 0, 0, 0}, {0, 0, 0, 200},
-       {1, 1, 1, 2}, 21},
+       {1, 1, 1, 2}, QV_STATUS_UNTRANSLATED_PTR},
       {"strides that overflow", kDst, kSrc, 1, {0, 0, 0, 0}, {SIZE_MAX / 2, 0, 0, 0},
-       {3, 1, 1, 1}, 21},
+       {3, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
       {"length that overflows with the strides", kDst, kSrc, SIZE_MAX, {1, 0, 0, 0},
-       {1, 0, 0, 0}, {2, 1, 1, 1}, 21},
+       {1, 0, 0, 0}, {2, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
       {"huge extent but a zero dimension", kDst, kSrc, 1, {SIZE_MAX, 0, 0, 0},
-       {SIZE_MAX, 0, 0, 0}, {5, 0, 1, 1}, 0},
+       {SIZE_MAX, 0, 0, 0}, {5, 0, 1, 1}, QV_STATUS_OK},
       {"source broadcast over the whole destination", kDst, kSrc, 1, {1, 0, 0, 0}, {0, 0, 0, 0},
-       {kBytes, 1, 1, 1}, 0},
+       {kBytes, 1, 1, 1}, QV_STATUS_OK},
       {"zero strides, 16 times the destination bytes", kDst + 100, kSrc, 1, {}, {},
-       {7, 4, 16, 1}, 0},
+       {7, 4, 16, 1}, QV_STATUS_OK},
       {"zero strides, more than 16 times the destination bytes", kDst + 100, kSrc, 1, {}, {},
-       {7, 4, 16, 2}, 21},
+       {7, 4, 16, 2}, QV_STATUS_UNTRANSLATED_PTR},
       {"zero strides, long runs over 16 times the destination bytes", kDst, kSrc, kBytes, {}, {},
-       {17, 1, 1, 1}, 21},
-      {"zero strides, 2^64 runs", kDst, kSrc, 1, {}, {}, {size_t(1) << 32, size_t(1) << 32, 1, 1}, 21},
-      {"zero strides, run count overflows", kDst, kSrc, 1, {}, {}, {SIZE_MAX, 3, 5, 7}, 21},
+       {17, 1, 1, 1}, QV_STATUS_UNTRANSLATED_PTR},
+      {"zero strides, 2^64 runs", kDst, kSrc, 1, {}, {}, {size_t(1) << 32, size_t(1) << 32, 1, 1},
+       QV_STATUS_UNTRANSLATED_PTR},
+      {"zero strides, run count overflows", kDst, kSrc, 1, {}, {}, {SIZE_MAX, 3, 5, 7}, QV_STATUS_UNTRANSLATED_PTR},
   };
   for (Case& c : cases) {
     for (auto* v : {&c.ds, &c.ss}) v->resize(4, 0);
     std::fill(m_kDst.begin(), m_kDst.end(), 0xee);
     EXPECT_EQ(c.status, RunCopy(c.dst, c.src, c.length, c.ds, c.ss, c.dim, &m_kContext)) << c.what;
-    if (c.status != 0) {
+    if (c.status != QV_STATUS_OK) {
       EXPECT_EQ(Untouched(), m_kDst) << c.what;
       EXPECT_TRUE(Logged(LOG_ERROR, "CMemoryCopy: ")) << c.what;
     }
@@ -165,7 +166,7 @@ TEST_F(MemoryCopyTest, UntranslatedPointersWarnAndSucceed) {
       {"no replay context", kDst, kSrc, nullptr, "CMemoryCopy: pDst((nil)) or pSrc((nil)) is null"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(0, RunCopy(c.dst, c.src, 4, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, c.context))
+    EXPECT_EQ(QV_STATUS_OK, RunCopy(c.dst, c.src, 4, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, c.context))
         << c.what;
     EXPECT_TRUE(Logged(LOG_WARN, c.warning)) << c.what;
     EXPECT_EQ(Untouched(), m_kDst) << c.what;

@@ -16,7 +16,7 @@ namespace {
 // A command that records its runs and returns a chosen status.
 class CProbe : public CDummyCommand {
  public:
-  CProbe(std::vector<int>* log, int id, int status = 0) : m_pkLog(log), m_iId(id), m_iStatus(status) {}
+  CProbe(std::vector<int>* log, int id, int status = QV_STATUS_OK) : m_pkLog(log), m_iId(id), m_iStatus(status) {}
   using CDummyCommand::Run;
   int Run(QVProgramType, CContextLocal*) override {
     m_pkLog->push_back(m_iId);
@@ -52,17 +52,17 @@ std::vector<CPointer<CProgram>> Doubling(int depth) {
 TEST(Program, AttachGrowsByTwoHolesBeforeTheLastSlot) {
   CPointer<CProgram> p(new CProgram);
   CPointer<CDummyCommand> c1(new CDummyCommand), c2(new CDummyCommand), c3(new CDummyCommand);
-  EXPECT_EQ(0, p->AttachCommand(c1));
+  EXPECT_EQ(QV_STATUS_OK, p->AttachCommand(c1));
   EXPECT_EQ((std::vector<bool>{true, false}), Slots(*p));
-  EXPECT_EQ(0, p->AttachCommand(c2));
+  EXPECT_EQ(QV_STATUS_OK, p->AttachCommand(c2));
   EXPECT_EQ((std::vector<bool>{true, true, false, false}), Slots(*p));
-  EXPECT_EQ(0, p->AttachCommand(c3));
+  EXPECT_EQ(QV_STATUS_OK, p->AttachCommand(c3));
   EXPECT_EQ((std::vector<bool>{true, true, true, false}), Slots(*p));
   EXPECT_EQ(p.Get(), c3->GetAttachedProgram());
   EXPECT_EQ(2, c3->GetReferences());
 
   // A hole left by a detach stays; the next attach goes after the last command.
-  EXPECT_EQ(0, p->DetachCommand(c2));
+  EXPECT_EQ(QV_STATUS_OK, p->DetachCommand(c2));
   EXPECT_EQ(nullptr, c2->GetAttachedProgram());
   CPointer<CDummyCommand> c4(new CDummyCommand);
   p->AttachCommand(c4);
@@ -88,16 +88,16 @@ TEST(Program, SameCommandTwiceAndDetach) {
   p->AttachCommand(c);
   p->AttachCommand(c);
   EXPECT_EQ(3, c->GetReferences());
-  EXPECT_EQ(0, p->DetachCommand(c));
+  EXPECT_EQ(QV_STATUS_OK, p->DetachCommand(c));
   EXPECT_EQ(1, c->GetReferences());
   EXPECT_EQ(-1, p->GetCommandIndex(c));
   // A command that is not there is left alone, also one nothing holds yet.
   CDummyCommand* loose = new CDummyCommand;
-  EXPECT_EQ(0, p->DetachCommand(loose));
+  EXPECT_EQ(QV_STATUS_OK, p->DetachCommand(loose));
   EXPECT_EQ(0, loose->GetReferences());
   delete loose;
-  EXPECT_EQ(17, p->DetachCommand(nullptr));
-  EXPECT_EQ(17, p->AttachCommand(nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, p->DetachCommand(nullptr));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, p->AttachCommand(nullptr));
   EXPECT_EQ(-1, p->GetCommandIndex(nullptr));
 }
 
@@ -134,15 +134,15 @@ TEST(Program, SetGetAndDetachAtIndex) {
 
 TEST(Program, RefusesToContainItself) {
   CPointer<CProgram> outer(new CProgram), inner(new CProgram);
-  EXPECT_EQ(0, outer->AttachCommand(inner));
-  EXPECT_EQ(17, outer->AttachCommand(outer));
-  EXPECT_EQ(17, inner->AttachCommand(outer));
+  EXPECT_EQ(QV_STATUS_OK, outer->AttachCommand(inner));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, outer->AttachCommand(outer));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, inner->AttachCommand(outer));
   EXPECT_EQ(nullptr, inner->SetCommand(0, outer).Get());
   EXPECT_EQ(0, inner->GetCommandCount());
   CPointer<CProgram> top(new CProgram);
   top->AttachCommand(outer);
   outer->SetName("outer");
-  EXPECT_EQ(17, inner->PickCommandFrom(top, "outer", &CProgram::ms_kRTTI, false));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, inner->PickCommandFrom(top, "outer", &CProgram::ms_kRTTI, false));
   EXPECT_EQ(0, top->GetCommandIndex(outer));
 }
 
@@ -168,14 +168,14 @@ TEST(Program, RunByStageAndCondition) {
   };
   for (const Case& c : cases) {
     ran.clear();
-    EXPECT_EQ(0, root->Run(c.stage, nullptr));
+    EXPECT_EQ(QV_STATUS_OK, root->Run(c.stage, nullptr));
     EXPECT_EQ(c.expected, ran) << c.stage;
   }
 
   CPointer<CProgram> zero(new CProgram(static_cast<QVProgramType>(0)));
   zero->AttachCommand(new CProbe(&ran, 9));
   ran.clear();
-  EXPECT_EQ(0, zero->Run(QV_PROGRAM_ANY, nullptr));
+  EXPECT_EQ(QV_STATUS_OK, zero->Run(QV_PROGRAM_ANY, nullptr));
   EXPECT_TRUE(ran.empty());
 
   // A condition that does not hold the expected value skips the program;
@@ -186,7 +186,7 @@ TEST(Program, RunByStageAndCondition) {
   root->Run(QV_PROGRAM_EXECUTE, nullptr);
   EXPECT_EQ((std::vector<int>{3}), ran);
   CPointer<CUpdateBool> update(new CUpdateBool(flag, true));
-  EXPECT_EQ(0, update->Run());
+  EXPECT_EQ(QV_STATUS_OK, update->Run());
   EXPECT_TRUE(flag->Get());
   ran.clear();
   root->Run(QV_PROGRAM_EXECUTE, nullptr);
@@ -195,16 +195,16 @@ TEST(Program, RunByStageAndCondition) {
   EXPECT_FALSE(flag->Get());
 
   CPointer<CUpdateBool> empty(new CUpdateBool(nullptr, true));
-  EXPECT_EQ(24, empty->Run());
+  EXPECT_EQ(QV_STATUS_CL_CALL_FAILED, empty->Run());
 }
 
 TEST(Program, FirstFailureStopsTheRun) {
   std::vector<int> ran;
   CPointer<CProgram> p(new CProgram);
   p->AttachCommand(new CProbe(&ran, 1));
-  p->AttachCommand(new CProbe(&ran, 2, 21));
+  p->AttachCommand(new CProbe(&ran, 2, QV_STATUS_UNTRANSLATED_PTR));
   p->AttachCommand(new CProbe(&ran, 3));
-  EXPECT_EQ(21, p->Run());
+  EXPECT_EQ(QV_STATUS_UNTRANSLATED_PTR, p->Run());
   EXPECT_EQ((std::vector<int>{1, 2}), ran);
 }
 
@@ -227,15 +227,15 @@ TEST(Program, PickCommandFromMovesOneCommand) {
   CPointer<CDummyCommand> c(new CDummyCommand);
   c->SetName("pick");
   from->AttachCommand(c);
-  EXPECT_EQ(17, to->PickCommandFrom(nullptr, "pick", nullptr, false));
-  EXPECT_EQ(26, to->PickCommandFrom(from, "none", &CDummyCommand::ms_kRTTI, false));
-  EXPECT_EQ(0, to->PickCommandFrom(from, "pick", &CDummyCommand::ms_kRTTI, false));
+  EXPECT_EQ(QV_STATUS_INVALID_ARGUMENT, to->PickCommandFrom(nullptr, "pick", nullptr, false));
+  EXPECT_EQ(QV_STATUS_NOTHING_FOUND, to->PickCommandFrom(from, "none", &CDummyCommand::ms_kRTTI, false));
+  EXPECT_EQ(QV_STATUS_OK, to->PickCommandFrom(from, "pick", &CDummyCommand::ms_kRTTI, false));
   EXPECT_EQ(-1, from->GetCommandIndex(c));
   EXPECT_EQ(0, to->GetCommandIndex(c));
   EXPECT_EQ(to.Get(), c->GetAttachedProgram());
   EXPECT_EQ(2, c->GetReferences());
   // The search root itself is attached to no program: nothing moves.
-  EXPECT_EQ(26, to->PickCommandFrom(from, nullptr, nullptr, false));
+  EXPECT_EQ(QV_STATUS_NOTHING_FOUND, to->PickCommandFrom(from, nullptr, nullptr, false));
 }
 
 TEST(Program, CopyCopiesChildrenButNotTheCondition) {
@@ -350,12 +350,12 @@ TEST(Program, WalksOfADeepSharedChainFinish) {
   EXPECT_TRUE(QVProgram_CheckInputTensors(root));
   EXPECT_FALSE(QVProgram_CheckInputTensors(Doubling(64)[0]));
   float host[4] = {};
-  EXPECT_EQ(0, QVProgram_SetInputHostPtr(root, 0, host));
+  EXPECT_EQ(QV_STATUS_OK, QVProgram_SetInputHostPtr(root, 0, host));
   EXPECT_EQ(host, inputs->GetData(0)->GetHostPtr());
   EXPECT_EQ(64 * 96 + inputs->GetMemoryUsed(), root->GetMemoryUsed());  // 96 per unnamed program
   EXPECT_TRUE(root->Contains(chain[63]));
-  EXPECT_NE(0, chain[63]->AttachCommand(root));
+  EXPECT_NE(QV_STATUS_OK, chain[63]->AttachCommand(root));
   CPointer<CProgram> outside(new CProgram);
   EXPECT_FALSE(root->Contains(outside));
-  EXPECT_EQ(0, outside->AttachCommand(root));
+  EXPECT_EQ(QV_STATUS_OK, outside->AttachCommand(root));
 }

@@ -416,7 +416,7 @@ TEST(Stream, UnreferencedRecordsAndModerateNesting) {
   ASSERT_EQ(1, LoadExact(stream, nested.bytes.data(), nested.bytes.size()));
   CProgram* root = stream.GetObjectAt(0)->As<CProgram>();
   EXPECT_EQ(nullptr, root->GetCommand(1).Get());
-  EXPECT_EQ(0, root->Run());
+  EXPECT_EQ(QV_STATUS_OK, root->Run());
 }
 
 TEST(Stream, TruncationsAndCorruptionsNeverReadPastTheData) {

@@ -140,8 +140,8 @@ TEST(UnrecordedCall, PopNamesTheFirstUnrecordedCallOnce) {
   CMarkedProgram recorded;
   recorded.program->AttachCommand(new CUnrecordedCall("clEnqueueCopyImage"));
   CPointer<CProgram> clean(new CProgram);
-  ASSERT_EQ(0, QVProgramStack_Push(recorded.program));
-  ASSERT_EQ(0, QVProgramStack_Push(clean));
+  ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(recorded.program));
+  ASSERT_EQ(QV_STATUS_OK, QVProgramStack_Push(clean));
   // A command recorded while pushed: the pops log nothing but the marker.
   clean->AttachCommand(new CDummyCommand);
   EXPECT_TRUE(Errors([] { QVProgramStack_Pop(); }).empty());

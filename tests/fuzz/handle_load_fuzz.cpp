@@ -15,7 +15,8 @@ std::vector<QV::CObject*> TreeNodes(Vorn_Handle_s* handle) {
   Vorn_GetTreeNodeCount(handle, &count);
   for (int i = 0; i < count; ++i) {
     QVObject* node = nullptr;
-    if (Vorn_GetTreeNode(handle, static_cast<uint32_t>(i), &node) != 0) vorn_fuzz::Finding("a tree node is missing");
+    if (Vorn_GetTreeNode(handle, static_cast<uint32_t>(i), &node) != QV_STATUS_OK)
+      vorn_fuzz::Finding("a tree node is missing");
     nodes.push_back(node);
   }
   return nodes;
@@ -23,9 +24,9 @@ std::vector<QV::CObject*> TreeNodes(Vorn_Handle_s* handle) {
 
 std::vector<char> Save(Vorn_Handle_s* handle) {
   int size = 0;
-  if (Vorn_GetBufferSize(handle, &size) != 0) vorn_fuzz::Finding("a loaded handle has no save size");
+  if (Vorn_GetBufferSize(handle, &size) != QV_STATUS_OK) vorn_fuzz::Finding("a loaded handle has no save size");
   std::vector<char> body(static_cast<size_t>(size));
-  if (Vorn_SaveToBuffer(handle, body.data(), size) != 0) vorn_fuzz::Finding("a loaded handle does not save");
+  if (Vorn_SaveToBuffer(handle, body.data(), size) != QV_STATUS_OK) vorn_fuzz::Finding("a loaded handle does not save");
   return body;
 }
 
@@ -40,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
   Vorn_Handle_s* loaded = nullptr;
   Vorn_CreateHandle(&loaded);
-  if (Vorn_LoadByBuffer(loaded, reinterpret_cast<const char*>(data), static_cast<int>(size)) == 0 &&
+  if (Vorn_LoadByBuffer(loaded, reinterpret_cast<const char*>(data), static_cast<int>(size)) == QV_STATUS_OK &&
       !TreeNodes(loaded).empty()) {
     const std::vector<char> first = Save(loaded);
     Vorn_Handle_s* again = nullptr;
     Vorn_CreateHandle(&again);
-    if (Vorn_LoadByBuffer(again, first.data(), static_cast<int>(first.size())) != 0)
+    if (Vorn_LoadByBuffer(again, first.data(), static_cast<int>(first.size())) != QV_STATUS_OK)
       vorn_fuzz::Finding("a saved handle does not load again");
     const std::vector<char> second = Save(again);
     if (!vorn_fuzz::SameButIds(first, TreeNodes(loaded), second, TreeNodes(again)))

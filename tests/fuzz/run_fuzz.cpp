@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<char>> memory;
   Vorn_Handle_s* handle = nullptr;
   Vorn_CreateHandle(&handle);
-  if (Vorn_LoadByBuffer(handle, reinterpret_cast<const char*>(data), static_cast<int>(size)) == 0) {
+  if (Vorn_LoadByBuffer(handle, reinterpret_cast<const char*>(data), static_cast<int>(size)) == QV_STATUS_OK) {
     int count = 0;
     Vorn_GetTreeNodeCount(handle, &count);
     for (int i = 0; i < count; ++i) {

@@ -32,7 +32,7 @@ void Write(const std::string& name, const std::vector<char>& body) {
 }
 
 void Check(const char* what, int status) {
-  if (status == 0) return;
+  if (status == QV_STATUS_OK) return;
   std::fprintf(stderr, "%s: %d\n", what, status);
   vorn_fuzz::Finding("recording the seed application failed");
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "vorn/QVTypes.h"
+
 TEST(UnloadTest, ThreadContextOutlivesDlclose) {
   void* lib = dlopen(VORN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
@@ -23,7 +25,7 @@ TEST(UnloadTest, ThreadContextOutlivesDlclose) {
   bool used = false, closed = false;
   std::thread t([&] {
     EXPECT_EQ(getTop(), nullptr);  // creates the thread's context
-    EXPECT_EQ(push(nullptr), 17);
+    EXPECT_EQ(push(nullptr), QV_STATUS_INVALID_ARGUMENT);
     std::unique_lock<std::mutex> lock(m);
     used = true;
     cv.notify_all();

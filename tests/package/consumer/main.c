@@ -12,8 +12,8 @@
 #endif
 
 static int check(int status, const char* what) {
-  if (status != 0) fprintf(stderr, "%s: %d\n", what, status);
-  return status != 0;
+  if (status != QV_STATUS_OK) fprintf(stderr, "%s: %d\n", what, status);
+  return status != QV_STATUS_OK;
 }
 
 int main(int argc, char** argv) {
