@@ -71,12 +71,12 @@ struct CRow {
 };
 void PrintTo(const CRow& row, std::ostream* out) { *out << row.name; }
 
-class AllocationFailure : public CPoclFixture, public ::testing::WithParamInterface<CRow> {
+class AllocationFailure : public CCLDeviceFixture, public ::testing::WithParamInterface<CRow> {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QV::LogSetStderr(false);
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     if (HasFatalFailure()) return;
     cl_int error = CL_SUCCESS;
     m_buffer = clCreateBuffer(m_context, CL_MEM_READ_WRITE, kItems * sizeof(int), nullptr, &error);
@@ -115,7 +115,7 @@ class AllocationFailure : public CPoclFixture, public ::testing::WithParamInterf
     m_kernel = nullptr;
     m_program = nullptr;
     m_buffer = nullptr;
-    CPoclFixture::Close();
+    CCLDeviceFixture::Close();
     std::remove(m_kPath.c_str());
     std::remove(m_kCopy.c_str());
   }

@@ -209,7 +209,7 @@ TEST(AttachBounds, UnfitDimensionsAndUncopyableSizesGive17) {
   }
 }
 
-class AttachRecord : public vorn_test::CPoclFixture {};
+class AttachRecord : public vorn_test::CCLDeviceFixture {};
 
 TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
   cl_device_id device = m_device;
@@ -264,7 +264,7 @@ TEST_F(AttachRecord, AcceptedCallAppendsOneCommandOwnedByTheProgram) {
 
 // ---- The entry points' recording step, with PoCL ----
 
-class EntryPoints : public vorn_test::CPoclFixture {};
+class EntryPoints : public vorn_test::CCLDeviceFixture {};
 
 TEST_F(EntryPoints, EmptyStackForwardsAndRecordsNothing) {
   CLogCapture log;

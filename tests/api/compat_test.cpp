@@ -33,10 +33,10 @@ CPointer<CCLCreateContext> LoadContext(const Devices& devices) {
   return CPointer<CCLCreateContext>(stream.GetObjectAt(0)->As<CCLCreateContext>());
 }
 
-class DriverCompatibility : public vorn_test::CPoclFixture {
+class DriverCompatibility : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     ASSERT_EQ(QV_STATUS_OK, Vorn_CreateHandle(&m_handle));
     m_program = new CProgram;
     m_program->IncrementReferences();
@@ -46,7 +46,7 @@ class DriverCompatibility : public vorn_test::CPoclFixture {
   }
   void TearDown() override {
     if (m_handle) Vorn_ReleaseHandle(m_handle);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   // Attaches a context command recording the devices, in a nested program.
   void AddContext(const Devices& devices) {

@@ -49,7 +49,7 @@ std::vector<char> SavedTree() {
 
 // The platform is opened on the main thread first: the compatibility check
 // then only queries it from the calling thread.
-class ReleaseRace : public vorn_test::CPoclFixture {};
+class ReleaseRace : public vorn_test::CCLDeviceFixture {};
 
 }  // namespace
 

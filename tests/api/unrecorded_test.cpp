@@ -47,10 +47,10 @@ void CL_CALLBACK NativeKernel(void*) {}
 void CL_CALLBACK EventCallback(cl_event, cl_int, void*) {}
 void CL_CALLBACK DestructorCallback(cl_mem, void*) {}
 
-class Unrecorded : public vorn_test::CPoclFixture {
+class Unrecorded : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     cl_int err = CL_SUCCESS;
     for (cl_mem* b : {&m_buffer, &m_buffer2}) {
       *b = QV::clCreateBuffer(m_context, CL_MEM_READ_WRITE, 1024, nullptr, &err);
@@ -98,7 +98,7 @@ class Unrecorded : public vorn_test::CPoclFixture {
       if (p) QV::clReleaseProgram(p);
     for (cl_mem m : {m_buffer, m_buffer2, m_image, m_image2})
       if (m) QV::clReleaseMemObject(m);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
 
   cl_mem m_buffer = nullptr, m_buffer2 = nullptr, m_image = nullptr, m_image2 = nullptr;

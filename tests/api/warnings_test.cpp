@@ -26,10 +26,10 @@ int ErrorsWith(CLogCapture& log, const std::string& text) {
   return n;
 }
 
-class Warnings : public vorn_test::CPoclFixture {
+class Warnings : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_ANY, &m_pkRoot));
     ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeCreate(QV_PROGRAM_EXECUTE, &m_pkExec));
     ASSERT_EQ(QV_STATUS_OK, Vorn_TreeNodeAttachNode(m_pkRoot, reinterpret_cast<QVCommand*>(m_pkExec)));
@@ -39,7 +39,7 @@ class Warnings : public vorn_test::CPoclFixture {
   void TearDown() override {
     Vorn_ReleaseHandle(m_pkHandle);
     Vorn_TreeNodeRelease(m_pkExec);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
 
   QVProgram* m_pkRoot = nullptr;

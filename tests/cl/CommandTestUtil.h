@@ -1,4 +1,4 @@
-// Helpers of the OpenCL command tests: log capture, payload bytes, a PoCL setup.
+// Helpers of the OpenCL command tests: log capture, payload bytes, an OpenCL device setup.
 #ifndef VORN_TESTS_CL_COMMANDTESTUTIL_H
 #define VORN_TESTS_CL_COMMANDTESTUTIL_H
 
@@ -114,8 +114,8 @@ class CBodyWriter {
   std::vector<char> m_kBytes;
 };
 
-// The PoCL platform's first device, a context and a queue.
-class CPoclFixture : public ::testing::Test {
+// Opens the first platform's first device, a context and a queue (any OpenCL driver).
+class CCLDeviceFixture : public ::testing::Test {
  protected:
   void SetUp() override { Open(0); }
   void TearDown() override { Close(); }

@@ -41,10 +41,10 @@ int CountOf(QVProgram* program) {
 
 // Records on PoCL, by hand, what an application's calls would have recorded:
 // set-up (INIT), launch and read (EXECUTE), releases (END).
-class AttachCApi : public vorn_test::CPoclFixture {
+class AttachCApi : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     cl_int err = CL_SUCCESS;
     m_buffer = QV::clCreateBuffer(m_context, CL_MEM_READ_WRITE, Bytes(), nullptr, &err);
     ASSERT_EQ(CL_SUCCESS, err);
@@ -60,7 +60,7 @@ class AttachCApi : public vorn_test::CPoclFixture {
     if (m_kernel) QV::clReleaseKernel(m_kernel);
     if (m_program) QV::clReleaseProgram(m_program);
     if (m_buffer) QV::clReleaseMemObject(m_buffer);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   static size_t Bytes() { return kCount * sizeof(cl_int); }
 

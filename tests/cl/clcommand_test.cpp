@@ -534,7 +534,7 @@ TEST(CLRun, EventPlaceOnlyWhenWanted) {
   EXPECT_EQ(&live, CLEventPlace(nullptr, live, true));
 }
 
-// On PoCL.
+// On an OpenCL device.
 
 namespace {
 
@@ -550,9 +550,9 @@ class CFlagJob : public CJob {
 
 }  // namespace
 
-class CLCommandPocl : public vorn_test::CPoclFixture {};
+class CLCommandOnDevice : public vorn_test::CCLDeviceFixture {};
 
-TEST_F(CLCommandPocl, ProfileReleasesAnUnrecordedEventOnce) {
+TEST_F(CLCommandOnDevice, ProfileReleasesAnUnrecordedEventOnce) {
   // A user event: the driver holds no reference of its own that it could drop
   // while the counts are compared.
   cl_int err = CL_SUCCESS;
@@ -572,7 +572,7 @@ TEST_F(CLCommandPocl, ProfileReleasesAnUnrecordedEventOnce) {
   QV::clReleaseEvent(event);
 }
 
-TEST_F(CLCommandPocl, SaveMemObjectsDataReadsTheWholeBuffer) {
+TEST_F(CLCommandOnDevice, SaveMemObjectsDataReadsTheWholeBuffer) {
   std::vector<int> values(64);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i * 3);
   cl_int err = CL_SUCCESS;

@@ -76,11 +76,11 @@ std::vector<cl_context_properties> Pairs(const std::vector<cl_context_properties
   return out;
 }
 
-class ContextQueue : public vorn_test::CPoclFixture {
+class ContextQueue : public vorn_test::CCLDeviceFixture {
  protected:
   void TearDown() override {
     m_kReplay.ReleaseOwned();  // what the replay made
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   // Runs a loaded context command in the replay context.
   int RunContext(CCLCreateContext* command) { return command->Run(QV_PROGRAM_ANY, &m_kReplay); }

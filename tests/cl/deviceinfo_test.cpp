@@ -10,7 +10,7 @@
 using namespace QV;
 using vorn_test::CLogCapture;
 
-class DeviceInfo : public vorn_test::CPoclFixture {};
+class DeviceInfo : public vorn_test::CCLDeviceFixture {};
 
 TEST_F(DeviceInfo, ListsTheDeviceOfThePlatform) {
   std::map<std::string, std::string> info;

@@ -15,7 +15,7 @@ namespace {
 const char kSource[] =
     "kernel void add(global int* data, int value) { data[get_global_id(0)] += value; }";
 
-class DispatchTest : public CPoclFixture {};
+class DispatchTest : public CCLDeviceFixture {};
 
 TEST_F(DispatchTest, KernelRunsThroughTheDispatchFunctions) {
   cl_int err = CL_SUCCESS;

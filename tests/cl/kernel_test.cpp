@@ -90,10 +90,10 @@ bool HasMember(const std::string& json, const std::string& key, const std::strin
   return json.find("\"" + key + "\" : \"" + value + "\"") != std::string::npos;
 }
 
-class Kernel : public vorn_test::CPoclFixture {
+class Kernel : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     cl_int err = CL_SUCCESS;
     const char* source = kSource;
     m_program = QV::clCreateProgramWithSource(m_context, 1, &source, nullptr, &err);
@@ -105,7 +105,7 @@ class Kernel : public vorn_test::CPoclFixture {
     m_kReplay.ReleaseOwned();  // the kernels the replay made
     for (cl_mem mem : m_kBuffers) QV::clReleaseMemObject(mem);
     if (m_program) QV::clReleaseProgram(m_program);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   cl_mem Buffer(size_t size) {
     cl_int err = CL_SUCCESS;

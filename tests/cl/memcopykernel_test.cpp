@@ -103,10 +103,10 @@ TEST(MemCopyPayload, LogKeys) {
     EXPECT_NE(std::string::npos, text.find(member)) << member;
 }
 
-class MemCopyOnPocl : public vorn_test::CPoclFixture {
+class MemCopyOnDevice : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     QVResMap_Set(&m_kReplay, kRecContext, m_context);
     QVResMap_Set(&m_kReplay, kRecDevice, m_device);
     QVResMap_Set(&m_kReplay, kRecQueue, m_queue);
@@ -115,7 +115,7 @@ class MemCopyOnPocl : public vorn_test::CPoclFixture {
     for (cl_mem m : m_kBuffers) QV::clReleaseMemObject(m);
     m_pkPrepare = nullptr;
     m_kReplay.ReleaseOwned();  // the built kernel, before the context goes
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   // Builds the copy kernel and publishes it under kRecKernel.
   void Prepare() {
@@ -142,7 +142,7 @@ class MemCopyOnPocl : public vorn_test::CPoclFixture {
   std::vector<cl_mem> m_kBuffers;
 };
 
-TEST_F(MemCopyOnPocl, PrepareBuildsOncePerReplayWithTheVectorWidth) {
+TEST_F(MemCopyOnDevice, PrepareBuildsOncePerReplayWithTheVectorWidth) {
   CLogCapture capture;
   Prepare();
   cl_kernel built = QVResMap_Get(&m_kReplay, kRecKernel);
@@ -177,7 +177,7 @@ TEST_F(MemCopyOnPocl, PrepareBuildsOncePerReplayWithTheVectorWidth) {
 
 // The kernel of one live context is never handed to another: a replay
 // without the live context gets none, one with another gets its own.
-TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
+TEST_F(MemCopyOnDevice, PrepareBuildsInTheLiveContextOfEachReplay) {
   Prepare();
   cl_kernel first = QVResMap_Get(&m_kReplay, kRecKernel);
   {
@@ -225,14 +225,14 @@ TEST_F(MemCopyOnPocl, PrepareBuildsInTheLiveContextOfEachReplay) {
   QV::clReleaseContext(otherContext);
 }
 
-TEST_F(MemCopyOnPocl, PrepareWithoutDevicesBuildsForTheContext) {
+TEST_F(MemCopyOnDevice, PrepareWithoutDevicesBuildsForTheContext) {
   CPointer<CCLPrepareMemoryCopy> prepare(new CCLPrepareMemoryCopy);
   prepare->Record(kRecContext, 0, nullptr, kRecKernel);
   EXPECT_EQ(QV_STATUS_OK, prepare->Run(QV_PROGRAM_ANY, &m_kReplay));
   EXPECT_NE(nullptr, QVResMap_Get(&m_kReplay, kRecKernel));
 }
 
-TEST_F(MemCopyOnPocl, PrepareMissingContextOrDevice) {
+TEST_F(MemCopyOnDevice, PrepareMissingContextOrDevice) {
   const cl_device_id one[] = {kRecDevice};
   const cl_device_id unknown[] = {kRecDevice, Fake<cl_device_id>(0x1009)};
   struct CCase {
@@ -259,7 +259,7 @@ TEST_F(MemCopyOnPocl, PrepareMissingContextOrDevice) {
   EXPECT_EQ(nullptr, QVResMap_Get(&m_kReplay, kRecKernel));
 }
 
-TEST_F(MemCopyOnPocl, CopiesStridedBlocks) {
+TEST_F(MemCopyOnDevice, CopiesStridedBlocks) {
   // Elements of 10 bytes (two vectors and two bytes), 3 bytes, 0 bytes, and a
   // {C, W, H, N} = {2, 3, 1, 2} block with gaps between the runs.
   const CCopy cases[] = {
@@ -290,7 +290,7 @@ TEST_F(MemCopyOnPocl, CopiesStridedBlocks) {
   EXPECT_EQ(expected, Read(QVResMap_Get(&m_kReplay, kRecDst), expected.size()));
 }
 
-TEST_F(MemCopyOnPocl, MissingBufferSkipsTheCopy) {
+TEST_F(MemCopyOnDevice, MissingBufferSkipsTheCopy) {
   Prepare();
   std::vector<char> dst(64, '\x11');
   QVResMap_Set(&m_kReplay, kRecDst, Buffer(dst));
@@ -302,7 +302,7 @@ TEST_F(MemCopyOnPocl, MissingBufferSkipsTheCopy) {
   EXPECT_EQ(dst, Read(QVResMap_Get(&m_kReplay, kRecDst), dst.size()));
 }
 
-TEST_F(MemCopyOnPocl, MissingQueueOrKernel) {
+TEST_F(MemCopyOnDevice, MissingQueueOrKernel) {
   CPointer<CCLEnqueueMemoryCopy> copy = MakeCopy({4, {4, 4, 4, 4}, {4, 4, 4, 4}, {1, 1, 1, 1}});
   {
     CLogCapture capture;
@@ -317,7 +317,7 @@ TEST_F(MemCopyOnPocl, MissingQueueOrKernel) {
   EXPECT_EQ(1, capture.Count("CCLEnqueueMemoryCopy: commandQueue is null"));
 }
 
-TEST_F(MemCopyOnPocl, FailedArgumentOrLaunchIsStatus24) {
+TEST_F(MemCopyOnDevice, FailedArgumentOrLaunchIsStatus24) {
   std::vector<char> bytes(64, 1);
   cl_mem dst = Buffer(bytes), src = Buffer(bytes);
   QVResMap_Set(&m_kReplay, kRecDst, dst);

@@ -35,15 +35,15 @@ struct CLoaded {
   std::unique_ptr<CStream> m_kStream;
 };
 
-class MemObject : public vorn_test::CPoclFixture {
+class MemObject : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     QVResMap_Set(&m_kReplay, kRecContext, m_context);
   }
   void TearDown() override {
     m_kReplay.ReleaseOwned();  // the memory objects the replay made
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   cl_mem Live(cl_mem recorded, int* type = nullptr) { return QVResMap_Get(&m_kReplay, recorded, type); }
   std::vector<unsigned char> ReadBuffer(cl_mem mem, size_t size) {

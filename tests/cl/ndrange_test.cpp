@@ -29,7 +29,7 @@ constexpr float kFactor = 2.5f;
 
 std::string Ptr(const void* p) { return Format("%p", p); }
 
-class NDRange : public vorn_test::CPoclFixture {
+class NDRange : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
     Open(CL_QUEUE_PROFILING_ENABLE);

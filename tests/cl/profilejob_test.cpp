@@ -23,7 +23,7 @@ const char* kSource = "kernel void fill(global int* a) { a[get_global_id(0)] = 7
 
 std::string Null() { return Format("%p", static_cast<void*>(nullptr)); }
 
-class ProfileJob : public vorn_test::CPoclFixture {
+class ProfileJob : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
     Open(CL_QUEUE_PROFILING_ENABLE);

@@ -31,12 +31,12 @@ T* Loaded(const std::unique_ptr<CStream>& stream) {
   return stream->GetObjectCount() == 1 ? stream->GetObjectAt(0)->As<T>() : nullptr;
 }
 
-class ProgramCommands : public vorn_test::CPoclFixture {
+class ProgramCommands : public vorn_test::CCLDeviceFixture {
  protected:
   void TearDown() override {
     m_kReplay.ReleaseOwned();  // the programs the replay made
     for (cl_program p : m_kLive) QV::clReleaseProgram(p);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   // A live program from kSource, built when asked.
   cl_program LiveProgram(bool build) {

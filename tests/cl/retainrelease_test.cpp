@@ -301,7 +301,7 @@ std::vector<CKind> Kinds() {
   };
 }
 
-class RetainReleaseReplay : public vorn_test::CPoclFixture {};
+class RetainReleaseReplay : public vorn_test::CCLDeviceFixture {};
 
 }  // namespace
 

@@ -52,7 +52,7 @@ std::vector<int> ReplayLoaded(const std::vector<CObject*>& commands, CContextLoc
   return statuses;
 }
 
-class SVM : public vorn_test::CPoclFixture {
+class SVM : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
     Open(CL_QUEUE_PROFILING_ENABLE);

@@ -117,17 +117,17 @@ TEST(SyncPayload, LogKeysAndCopies) {
   EXPECT_EQ(nullptr, flushCopy->As<CCLFlush>()->GetCommandQueue());
 }
 
-class SyncOnPocl : public vorn_test::CPoclFixture {
+class SyncOnDevice : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     QVResMap_Set(&m_kReplay, kRecQueue, m_queue);
   }
   void TearDown() override {
     CConfig::GetInstance().m_bProfileCL = false;
     m_kReplay.ReleaseOwned();  // the events the replay made
     for (cl_event e : m_kEvents) QV::clReleaseEvent(e);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   // A live event the test releases.
   cl_event Keep(cl_event e) {
@@ -152,7 +152,7 @@ class SyncOnPocl : public vorn_test::CPoclFixture {
   std::vector<cl_event> m_kEvents;
 };
 
-TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
+TEST_F(SyncOnDevice, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
   cl_event recorded = nullptr;
   ASSERT_EQ(CL_SUCCESS, QV::clEnqueueMarker(m_queue, &recorded));
   Keep(recorded);
@@ -180,7 +180,7 @@ TEST_F(SyncOnPocl, MarkerRecordedLiveReplaysAndPublishesItsEvent) {
   EXPECT_EQ(2u, replay.GetResMap().GetMap().size());
 }
 
-TEST_F(SyncOnPocl, MarkerWithoutRecordedEventPublishesNothing) {
+TEST_F(SyncOnDevice, MarkerWithoutRecordedEventPublishesNothing) {
   auto marker = Make<CCLEnqueueMarker>();
   marker->Record(kRecQueue, nullptr);
   EXPECT_EQ(QV_STATUS_OK, marker->Run(QV_PROGRAM_ANY, &m_kReplay));
@@ -190,7 +190,7 @@ TEST_F(SyncOnPocl, MarkerWithoutRecordedEventPublishesNothing) {
   EXPECT_EQ(1u, m_kReplay.GetResMap().GetMap().size());  // the queue only
 }
 
-TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
+TEST_F(SyncOnDevice, MarkerWithWaitListWaitsOnTheLiveEvents) {
   cl_event gate = UserEvent();
   QVResMap_Set(&m_kReplay, kRecEvents[0], gate);
   auto marker = Make<CCLEnqueueMarkerWithWaitList>();
@@ -214,7 +214,7 @@ TEST_F(SyncOnPocl, MarkerWithWaitListWaitsOnTheLiveEvents) {
   EXPECT_EQ(CL_COMPLETE, Status(live));
 }
 
-TEST_F(SyncOnPocl, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
+TEST_F(SyncOnDevice, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
   // The middle event was published without a live one (its call was skipped
   // for external memory): there is nothing to wait for, and no NULL reaches
   // the driver, which would reject it.
@@ -257,7 +257,7 @@ TEST_F(SyncOnPocl, WaitListsLeaveOutSkippedEventsAndStopAtUnknownOnes) {
   EXPECT_EQ(2, capture.Errors());
 }
 
-TEST_F(SyncOnPocl, EmptyWaitListIsRejectedByTheDriver) {
+TEST_F(SyncOnDevice, EmptyWaitListIsRejectedByTheDriver) {
   auto wait = Make<CCLWaitForEvents>();
   wait->Record(0, nullptr);
   CLogCapture capture;
@@ -265,7 +265,7 @@ TEST_F(SyncOnPocl, EmptyWaitListIsRejectedByTheDriver) {
   EXPECT_EQ(1, capture.Count(Format("CCLWaitForEvents: clWaitForEvents is fail(%d)", CL_INVALID_VALUE)));
 }
 
-TEST_F(SyncOnPocl, FinishAndFlushCompleteQueuedWork) {
+TEST_F(SyncOnDevice, FinishAndFlushCompleteQueuedWork) {
   for (bool finish : {true, false}) {
     SCOPED_TRACE(finish ? "finish" : "flush");
     cl_event e = nullptr;
@@ -289,7 +289,7 @@ TEST_F(SyncOnPocl, FinishAndFlushCompleteQueuedWork) {
   }
 }
 
-TEST_F(SyncOnPocl, MissingQueueIsStatus20) {
+TEST_F(SyncOnDevice, MissingQueueIsStatus20) {
   struct CCase {
     CPointer<CCLCommand> command;
     const char* message;
@@ -321,7 +321,7 @@ TEST_F(SyncOnPocl, MissingQueueIsStatus20) {
 
 // Without the platform's trace library each begin and end of a section logs
 // "Trace function not ready": two lines per run of a traced command.
-TEST_F(SyncOnPocl, FlushAndWaitRunInsideOneTraceSection) {
+TEST_F(SyncOnDevice, FlushAndWaitRunInsideOneTraceSection) {
   CConfig::GetInstance().m_bProfileCL = true;
   auto flush = Make<CCLFlush>();
   flush->Record(kRecQueue);

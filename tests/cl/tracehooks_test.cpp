@@ -106,11 +106,11 @@ TEST(TraceMarkerFile, WriteFailsQuietlyWhenTheFileIsMissing) {
   EXPECT_TRUE(log.Stop().empty());
 }
 
-// The hooks as the dispatch functions call them on PoCL.
-class TraceHooksOnPocl : public CPoclFixture {
+// The hooks as the dispatch functions call them on an OpenCL device.
+class TraceHooksOnDevice : public CCLDeviceFixture {
  protected:
   void SetUp() override {
-    CPoclFixture::SetUp();
+    CCLDeviceFixture::SetUp();
     gs_kLines.clear();
     const char* source = "kernel void k(global int* a) { a[0] = 1; }";
     cl_int err = CL_SUCCESS;
@@ -123,7 +123,7 @@ class TraceHooksOnPocl : public CPoclFixture {
     QV::SetMarkerWriter(nullptr);
     QV::clReleaseMemObject(m_buffer);
     QV::clReleaseProgram(m_program);
-    CPoclFixture::TearDown();
+    CCLDeviceFixture::TearDown();
   }
   static void Select(uint32_t control) {
     QV::CConfig::GetInstance().m_uiControl = control;
@@ -145,7 +145,7 @@ class TraceHooksOnPocl : public CPoclFixture {
   cl_mem m_buffer = nullptr;
 };
 
-TEST_F(TraceHooksOnPocl, ActiveHooksMarkCreationAndEnqueue) {
+TEST_F(TraceHooksOnDevice, ActiveHooksMarkCreationAndEnqueue) {
   QV::SetMarkerWriter(&CaptureLine);
   cl_kernel before = CreateKernel();  // created under the no-op hook: never named
   Select(QV::CConfig::CONTROL_KERNEL_TRACE);
@@ -166,7 +166,7 @@ TEST_F(TraceHooksOnPocl, ActiveHooksMarkCreationAndEnqueue) {
   QV::clReleaseKernel(before);
 }
 
-TEST_F(TraceHooksOnPocl, MissingMarkerFileChangesNoResult) {
+TEST_F(TraceHooksOnDevice, MissingMarkerFileChangesNoResult) {
   // The marker file is written directly: lines are lost where it is absent.
   Select(QV::CConfig::CONTROL_KERNEL_TRACE | QV::CConfig::CONTROL_FLUSH_FINISH);
   CLogCapture log;
@@ -178,7 +178,7 @@ TEST_F(TraceHooksOnPocl, MissingMarkerFileChangesNoResult) {
   QV::clReleaseKernel(kernel);
 }
 
-TEST_F(TraceHooksOnPocl, FlushThenFinishReportsTheFinish) {
+TEST_F(TraceHooksOnDevice, FlushThenFinishReportsTheFinish) {
   EXPECT_EQ(CL_SUCCESS, QV::handleFlushFinishReal(m_queue, CL_INVALID_COMMAND_QUEUE));
   EXPECT_EQ(CL_INVALID_COMMAND_QUEUE, QV::handleFlushFinishReal(nullptr, CL_SUCCESS));
 }

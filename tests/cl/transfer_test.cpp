@@ -78,7 +78,7 @@ bool Has(const std::string& text, const std::string& key, const std::string& val
   return text.find("\"" + key + "\" : \"" + value + "\"") != std::string::npos;
 }
 
-class Transfer : public vorn_test::CPoclFixture {
+class Transfer : public vorn_test::CCLDeviceFixture {
  protected:
   void SetUp() override {
     Open(CL_QUEUE_PROFILING_ENABLE);
