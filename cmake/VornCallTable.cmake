@@ -69,3 +69,63 @@ function(vorn_write_version_script file output)
   file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
 endfunction()
+
+# vorn_write_attach_params(<output> <header>...): for every attach function
+# the headers declare (VORN_API int Vorn_Attach...(QVProgram* ...) or
+# QVProgram_AttachCL...), its parameter list as VORN_PARAMS_<function> and
+# the names of all its parameters as VORN_ARGS_<function>, so that the
+# generated definitions take exactly the declared parameters.
+function(vorn_write_attach_params output)
+  string(ASCII 1 end)
+  set(text "/* Generated from the declarations of the attach functions. */\n")
+  foreach(header IN LISTS ARGN)
+    file(READ ${header} content)
+    # One list element per declaration: no ';' inside one.
+    string(REPLACE ";" "${end}" content "${content}")
+    string(REGEX MATCHALL
+      "VORN_API int (Vorn_Attach|QVProgram_AttachCL)[A-Za-z0-9_]+\\([^)]*\\)${end}"
+      declarations "${content}")
+    if(NOT declarations)
+      message(FATAL_ERROR "${header}: no attach functions")
+    endif()
+    foreach(declaration IN LISTS declarations)
+      string(REGEX MATCH "^VORN_API int ([A-Za-z0-9_]+)\\(([^)]*)\\)" _ "${declaration}")
+      set(function ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "[ \t\r\n]+" " " params "${CMAKE_MATCH_2}")
+      string(STRIP "${params}" params)
+      string(REPLACE "," ";" list "${params}")
+      set(names)
+      foreach(param IN LISTS list)
+        string(STRIP "${param}" param)
+        if(NOT param MATCHES "[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)(\\[[0-9]*\\])?$")
+          message(FATAL_ERROR "${header}: ${function}: unnamed parameter '${param}'")
+        endif()
+        list(APPEND names ${CMAKE_MATCH_1})
+      endforeach()
+      if(NOT params MATCHES "^QVProgram\\* [A-Za-z_]")
+        message(FATAL_ERROR "${header}: ${function} does not take the program first")
+      endif()
+      list(JOIN names ", " args)
+      string(APPEND text "#define VORN_PARAMS_${function} (${params})\n")
+      string(APPEND text "#define VORN_ARGS_${function} (${args})\n")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+endfunction()
+
+# vorn_write_command_headers(<output> <source>...): an umbrella header that
+# includes the header beside each src/cl/CL*.cpp of the sources, the command
+# classes among them.
+function(vorn_write_command_headers output)
+  set(text "/* Generated from the library's source list. */\n")
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "^src/(cl/CL[A-Za-z0-9_]+)\\.cpp$")
+      set(header ${CMAKE_MATCH_1}.h)
+      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${header})
+        string(APPEND text "#include \"${header}\"\n")
+      endif()
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+endfunction()

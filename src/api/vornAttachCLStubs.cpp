@@ -3,6 +3,7 @@
 // reads an argument.
 #include "CBoundary.h"
 #include "Log.h"
+#include "cl/AttachParams.h"
 #include "cl/OpenCL.h"
 #include "vorn/vornAttachCL.h"
 
@@ -22,7 +23,7 @@ int NotImplemented(const char* name) {
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define VORN_CL_CALL(name, kind, ret, params, args)
 #define VORN_CL_STUB(name, kind, ret, params, args) \
-  extern "C" VORN_API int Vorn_Attach##name VORN_ATTACH_PARAMS_##name {      \
+  extern "C" VORN_API int Vorn_Attach##name VORN_PARAMS_Vorn_Attach##name { \
     return NotImplemented("Vorn_Attach" #name);                            \
   }
 #include "cl/calls.def"

@@ -83,6 +83,29 @@ class CCLCommandT : public CObjectT<D, CCLCommand> {
   }
 };
 
+// Whether the Record of command class C takes the parameters A... as they
+// are: the recording and attach functions hand their own parameters on to
+// it, so each must be Record's type, or a pointer that converts to Record's
+// pointer type (void* to const void*).
+template <class A, class P>
+constexpr bool kPassesAs =
+    std::is_same<A, P>::value ||
+    (std::is_pointer<A>::value && std::is_pointer<P>::value && std::is_convertible<A, P>::value);
+template <class... P>
+struct CRecordParams {
+  template <class... A>
+  static constexpr bool Take() {
+    if constexpr (sizeof...(P) != sizeof...(A))
+      return false;
+    else
+      return (kPassesAs<A, P> && ...);
+  }
+};
+template <class K, class... P>
+CRecordParams<P...> RecordParamsOf(int (K::*)(P...));
+template <class C, class... A>
+constexpr bool kRecordTakes = decltype(RecordParamsOf(&C::Record))::template Take<A...>();
+
 // Reads the whole content of a live buffer into a data command with a
 // blocking read; QV_STATUS_OK, or QV_STATUS_INVALID_ARGUMENT when the size
 // query or the read fails.

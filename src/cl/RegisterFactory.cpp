@@ -8,36 +8,7 @@
 #include "StaticData.h"
 #include "Tensors.h"
 #include "UnrecordedCall.h"
-#include "cl/CLBuildProgram.h"
-#include "cl/CLCreateBuffer.h"
-#include "cl/CLCreateCommandQueue.h"
-#include "cl/CLCreateContext.h"
-#include "cl/CLCreateImage.h"
-#include "cl/CLCreateKernel.h"
-#include "cl/CLCreateKernelsInProgram.h"
-#include "cl/CLCreateProgramWithBinary.h"
-#include "cl/CLCreateProgramWithSource.h"
-#include "cl/CLEnqueueCopyBufferToImage.h"
-#include "cl/CLEnqueueMapBuffer.h"
-#include "cl/CLEnqueueMarker.h"
-#include "cl/CLEnqueueMarkerWithWaitList.h"
-#include "cl/CLEnqueueMemoryCopy.h"
-#include "cl/CLEnqueueNDRangeKernel.h"
-#include "cl/CLEnqueueReadBuffer.h"
-#include "cl/CLEnqueueSVMMap.h"
-#include "cl/CLEnqueueSVMUnmap.h"
-#include "cl/CLEnqueueUnmapMemObject.h"
-#include "cl/CLEnqueueWriteBuffer.h"
-#include "cl/CLFinish.h"
-#include "cl/CLFlush.h"
-#include "cl/CLImportMemory.h"
-#include "cl/CLPrepareMemoryCopy.h"
-#include "cl/CLRetainRelease.h"
-#include "cl/CLRetainReleaseMemObject.h"
-#include "cl/CLSVMAlloc.h"
-#include "cl/CLSVMFree.h"
-#include "cl/CLSetKernelArg.h"
-#include "cl/CLWaitForEvents.h"
+#include "cl/CommandClasses.h"
 
 namespace QV {
 
@@ -48,49 +19,19 @@ struct CObjectModel {
   ~CObjectModel() { CObject::Terminate(); }
 };
 
-// Registers the streamable classes, in this order.
+// Registers the streamable classes. The registry is a map by class name:
+// the order does not matter.
 struct CRegisterFactory {
   CRegisterFactory() {
-    CCLCreateContext::RegisterFactory();
-    CCLCreateCommandQueue::RegisterFactory();
-    CCLCreateBuffer::RegisterFactory();
-    CCLCreateImage::RegisterFactory();
-    CCLCreateProgramWithSource::RegisterFactory();
-    CCLCreateProgramWithBinary::RegisterFactory();
-    CCLCreateKernel::RegisterFactory();
-    CCLCreateKernelsInProgram::RegisterFactory();
-    CCLSVMAlloc::RegisterFactory();
-    CCLSVMFree::RegisterFactory();
-    CCLImportMemory::RegisterFactory();
-    CCLPrepareMemoryCopy::RegisterFactory();
-    CCLEnqueueMemoryCopy::RegisterFactory();
-    CCLEnqueueReadBuffer::RegisterFactory();
-    CCLEnqueueWriteBuffer::RegisterFactory();
-    CCLEnqueueMapBuffer::RegisterFactory();
-    CCLEnqueueCopyBufferToImage::RegisterFactory();
-    CCLEnqueueUnmapMemObject::RegisterFactory();
-    CCLEnqueueSVMMap::RegisterFactory();
-    CCLEnqueueSVMUnmap::RegisterFactory();
-    CCLEnqueueNDRangeKernel::RegisterFactory();
-    CCLEnqueueMarker::RegisterFactory();
-    CCLEnqueueMarkerWithWaitList::RegisterFactory();
-    CCLFinish::RegisterFactory();
-    CCLFlush::RegisterFactory();
-    CCLSetKernelArg::RegisterFactory();
-    CCLWaitForEvents::RegisterFactory();
-    CCLRetainContext::RegisterFactory();
-    CCLReleaseContext::RegisterFactory();
-    CCLReleaseCommandQueue::RegisterFactory();
-    CCLRetainCommandQueue::RegisterFactory();
-    CCLRetainMemObject::RegisterFactory();
-    CCLReleaseMemObject::RegisterFactory();
-    CCLBuildProgram::RegisterFactory();
-    CCLRetainProgram::RegisterFactory();
-    CCLReleaseProgram::RegisterFactory();
-    CCLRetainKernel::RegisterFactory();
-    CCLReleaseKernel::RegisterFactory();
-    CCLRetainEvent::RegisterFactory();
-    CCLReleaseEvent::RegisterFactory();
+    // The command classes of the call table.
+#define VORN_CL_CALL(name, kind, ret, params, args)
+#define VORN_CL_RECORD(call, required) CCL##call::RegisterFactory();
+#define VORN_CL_RECORD_CHECKED(call, required, argument, check) CCL##call::RegisterFactory();
+#define VORN_CL_ATTACH_ONLY(call) CCL##call::RegisterFactory();
+#include "cl/calls.def"
+#undef VORN_CL_RECORD
+#undef VORN_CL_RECORD_CHECKED
+#undef VORN_CL_ATTACH_ONLY
     CProgram::RegisterFactory();
     CMemoryCopy::RegisterFactory();
     CStaticData::RegisterFactory();
