@@ -114,18 +114,14 @@ function(vorn_write_attach_params output)
   file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
 endfunction()
 
-# vorn_write_command_headers(<output> <source>...): an umbrella header that
-# includes the header beside each src/cl/CL*.cpp of the sources, the command
-# classes among them.
-function(vorn_write_command_headers output)
-  set(text "/* Generated from the library's source list. */\n")
-  foreach(source IN LISTS ARGN)
-    if(source MATCHES "^src/(cl/CL[A-Za-z0-9_]+)\\.cpp$")
-      set(header ${CMAKE_MATCH_1}.h)
-      if(EXISTS ${PROJECT_SOURCE_DIR}/src/${header})
-        string(APPEND text "#include \"${header}\"\n")
-      endif()
-    endif()
+# vorn_write_command_headers(<output> <dir>): an umbrella header that
+# includes every CL*.h of <dir> (src/cl), the command classes among them.
+function(vorn_write_command_headers output dir)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${dir}/.. ${dir}/CL*.h)
+  list(SORT headers)
+  set(text "/* Generated from the headers of ${dir}. */\n")
+  foreach(header IN LISTS headers)
+    string(APPEND text "#include \"${header}\"\n")
   endforeach()
   file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
 endfunction()

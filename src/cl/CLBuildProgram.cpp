@@ -6,8 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLBuildProgram::ms_kRTTI("CCLBuildProgram", &CCLCommand::ms_kRTTI);
-
 cl_int CLGetProgramDevices(cl_program program, std::vector<cl_device_id>& devices, const char*& query) {
   devices.clear();
   cl_uint count = 0;

@@ -2,7 +2,8 @@
 //
 // A command class `CCLX` derives from `CCLCommandT<CCLX>` and states only
 // what is its own:
-//   - its fields and `static const CRTTI ms_kRTTI` {"CCLX", &CCLCommand::ms_kRTTI};
+//   - its fields and the declaration `static const CRTTI ms_kRTTI`, which
+//     its row of the call table defines as {"CCLX", &CCLCommand::ms_kRTTI};
 //   - a copy constructor that copies the base part only;
 //   - `template <class Self, class A> static void Fields(Self&, A&)`, the
 //     payload in stream order, visited by a reader (Load), a writer (Save)

@@ -14,8 +14,6 @@ const uint64_t kHostAllocationFlags = CL_MEM_ALLOC_HOST_PTR | CL_MEM_COPY_HOST_P
 
 }  // namespace
 
-const CRTTI CCLCreateBuffer::ms_kRTTI("CCLCreateBuffer", &CCLCommand::ms_kRTTI);
-
 void CLRecordMemObject(cl_mem memory) {
   if (!memory) return;
   CContextGlobal::GetInstance().WithMemMap([memory](CResourceMap& map) { QVResMap_Set(&map, memory, memory); });

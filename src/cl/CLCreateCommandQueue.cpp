@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateCommandQueue::ms_kRTTI("CCLCreateCommandQueue", &CCLCommand::ms_kRTTI);
-
 int CCLCreateCommandQueue::Record(cl_context context, cl_device_id device,
                                   cl_command_queue_properties properties, cl_command_queue queue) {
   QV_TRACE("Record", "Record");

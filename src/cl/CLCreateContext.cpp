@@ -12,8 +12,6 @@ constexpr cl_uint kMaxDevices = 32;
 
 }  // namespace
 
-const CRTTI CCLCreateContext::ms_kRTTI("CCLCreateContext", &CCLCommand::ms_kRTTI);
-
 int CCLCreateContext::GetPropertyCount(const cl_context_properties* properties) const {
   if (!properties) return 0;
   int n = 0;

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateImage::ms_kRTTI("CCLCreateImage", &CCLCommand::ms_kRTTI);
-
 namespace {
 
 // Bytes of one channel of an unpacked type, or of the whole element of a

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateKernel::ms_kRTTI("CCLCreateKernel", &CCLCommand::ms_kRTTI);
-
 int CCLCreateKernel::Record(cl_program program, const char* kernel_name, cl_kernel kernel) {
   QV_TRACE("Record", "Record");
   m_program = program;

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateKernelsInProgram::ms_kRTTI("CCLCreateKernelsInProgram", &CCLCommand::ms_kRTTI);
-
 int CCLCreateKernelsInProgram::Record(cl_program program, cl_uint num_kernels, cl_kernel* kernels) {
   QV_TRACE("Record", "Record");
   m_program = program;

@@ -7,8 +7,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateProgramWithBinary::ms_kRTTI("CCLCreateProgramWithBinary", &CCLCommand::ms_kRTTI);
-
 int CCLCreateProgramWithBinary::Record(cl_context context, cl_uint num_devices, const cl_device_id* device_list,
                                        const size_t* lengths, const unsigned char** binaries, cl_program program) {
   QV_TRACE("Record", "Record");

@@ -6,8 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLCreateProgramWithSource::ms_kRTTI("CCLCreateProgramWithSource", &CCLCommand::ms_kRTTI);
-
 int CCLCreateProgramWithSource::Record(cl_context context, cl_uint count, const char** strings,
                                        const size_t* lengths, cl_program program) {
   QV_TRACE("Record", "Record");

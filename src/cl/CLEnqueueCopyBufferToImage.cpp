@@ -6,9 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueCopyBufferToImage::ms_kRTTI("CCLEnqueueCopyBufferToImage",
-                                                  &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueCopyBufferToImage::Record(cl_command_queue queue, cl_mem srcBuffer, cl_mem dstImage,
                                         size_t srcOffset, const size_t* dstOrigin,
                                         const size_t* region, cl_uint numEvents,

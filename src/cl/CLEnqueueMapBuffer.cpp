@@ -6,8 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueMapBuffer::ms_kRTTI("CCLEnqueueMapBuffer", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueMapBuffer::Record(cl_command_queue queue, cl_mem buffer, cl_bool blockingMap,
                                 cl_map_flags mapFlags, size_t offset, size_t cb,
                                 cl_uint numEvents, const cl_event* waitList, cl_event event,

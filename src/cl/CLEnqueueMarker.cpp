@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueMarker::ms_kRTTI("CCLEnqueueMarker", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueMarker::Record(cl_command_queue queue, cl_event event) {
   QV_TRACE("Record", "Record");
   m_cmdQueue = queue;

@@ -4,9 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueMarkerWithWaitList::ms_kRTTI("CCLEnqueueMarkerWithWaitList",
-                                                   &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueMarkerWithWaitList::Record(cl_command_queue queue, cl_uint num_events_in_wait_list,
                                          const cl_event* event_wait_list, cl_event event) {
   QV_TRACE("Record", "Record");

@@ -21,8 +21,6 @@ std::vector<std::string> FormatVector4(const CCLEnqueueMemoryCopy::Vector4& valu
 
 }  // namespace
 
-const CRTTI CCLEnqueueMemoryCopy::ms_kRTTI("CCLEnqueueMemoryCopy", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueMemoryCopy::Record(cl_command_queue queue, cl_kernel kernel, cl_uint blocking,
                                  cl_mem dst, cl_mem src, cl_uint copyLength, cl_uint* dstStride,
                                  cl_uint* srcStride, cl_uint* dimension) {

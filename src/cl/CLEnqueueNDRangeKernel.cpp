@@ -25,8 +25,6 @@ std::vector<std::string> FormatSizes(const Sizes& sizes) {
 
 }  // namespace
 
-const CRTTI CCLEnqueueNDRangeKernel::ms_kRTTI("CCLEnqueueNDRangeKernel", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueNDRangeKernel::Record(cl_command_queue queue, cl_kernel kernel, cl_uint work_dim,
                                     const size_t* global_work_offset,
                                     const size_t* global_work_size,

@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueReadBuffer::ms_kRTTI("CCLEnqueueReadBuffer", &CCLCommand::ms_kRTTI);
-
 cl_int CCLEnqueueReadBuffer::Call(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
                                   size_t offset, size_t cb, void* ptr, cl_uint count,
                                   const cl_event* list, cl_event* event) {

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueSVMMap::ms_kRTTI("CCLEnqueueSVMMap", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueSVMMap::Record(cl_command_queue queue, cl_bool blocking_map, cl_map_flags flags,
                              void* svm_ptr, size_t size, cl_uint num_events_in_wait_list,
                              const cl_event* event_wait_list, cl_event event) {

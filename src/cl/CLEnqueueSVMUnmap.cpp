@@ -6,8 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueSVMUnmap::ms_kRTTI("CCLEnqueueSVMUnmap", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueSVMUnmap::Record(cl_command_queue queue, void* svm_ptr,
                                cl_uint num_events_in_wait_list, const cl_event* event_wait_list,
                                cl_event event) {

@@ -6,8 +6,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueUnmapMemObject::ms_kRTTI("CCLEnqueueUnmapMemObject", &CCLCommand::ms_kRTTI);
-
 int CCLEnqueueUnmapMemObject::Record(cl_command_queue queue, cl_mem memobj, void* mappedPtr,
                                      cl_uint numEvents, const cl_event* waitList, cl_event event) {
   QV_TRACE("Record", "Record");

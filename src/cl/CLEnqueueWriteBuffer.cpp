@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLEnqueueWriteBuffer::ms_kRTTI("CCLEnqueueWriteBuffer", &CCLCommand::ms_kRTTI);
-
 cl_int CCLEnqueueWriteBuffer::Call(cl_command_queue queue, cl_mem buffer, cl_bool blocking,
                                    size_t offset, size_t cb, const void* ptr, cl_uint count,
                                    const cl_event* list, cl_event* event) {

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLFlush::ms_kRTTI("CCLFlush", &CCLCommand::ms_kRTTI);
-
 cl_int CCLFlush::Call(cl_command_queue queue) { return QV::clFlush(queue); }
 
 int CCLFlush::Run(QVProgramType stage, CContextLocal* context) {

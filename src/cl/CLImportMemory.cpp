@@ -33,8 +33,6 @@ std::vector<int64_t> TerminatedList(const std::vector<int64_t>& values) {
 
 }  // namespace
 
-const CRTTI CCLImportMemory::ms_kRTTI("CCLImportMemory", &CCLCommand::ms_kRTTI);
-
 size_t CCLImportMemory::GetPropertyCount(const cl_import_properties_arm* properties) {
   if (!properties) return 0;
   size_t i = 0;

@@ -62,8 +62,6 @@ __kernel void memory_stride_copy(__global char* Dst, __global const char* Src,
 
 }  // namespace
 
-const CRTTI CCLPrepareMemoryCopy::ms_kRTTI("CCLPrepareMemoryCopy", &CCLCommand::ms_kRTTI);
-
 const char* CCLPrepareMemoryCopy::GetCLKernelCode() { return kKernelCode; }
 
 namespace {

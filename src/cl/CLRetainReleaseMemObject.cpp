@@ -4,9 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLRetainMemObject::ms_kRTTI("CCLRetainMemObject", &CCLCommand::ms_kRTTI);
-const CRTTI CCLReleaseMemObject::ms_kRTTI("CCLReleaseMemObject", &CCLCommand::ms_kRTTI);
-
 int CCLRetainMemObject::Record(cl_mem mem) {
   CCLRetainReleaseT::Record(mem);
   CContextGlobal::GetInstance().WithMemMap(

@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLSVMAlloc::ms_kRTTI("CCLSVMAlloc", &CCLCommand::ms_kRTTI);
-
 namespace {
 
 // Frees an allocation of the replay and lets go of the live context held

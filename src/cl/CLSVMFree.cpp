@@ -4,8 +4,6 @@
 
 namespace QV {
 
-const CRTTI CCLSVMFree::ms_kRTTI("CCLSVMFree", &CCLCommand::ms_kRTTI);
-
 int CCLSVMFree::Record(cl_context context, void* svm_pointer) {
   QV_TRACE("Record", "Record");
   m_context = context;

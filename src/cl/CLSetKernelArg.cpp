@@ -10,8 +10,6 @@
 
 namespace QV {
 
-const CRTTI CCLSetKernelArg::ms_kRTTI("CCLSetKernelArg", &CCLCommand::ms_kRTTI);
-
 namespace {
 
 // The recorded memory object whose handle is `value`, or null.

@@ -5,8 +5,6 @@
 
 namespace QV {
 
-const CRTTI CCLWaitForEvents::ms_kRTTI("CCLWaitForEvents", &CCLCommand::ms_kRTTI);
-
 int CCLWaitForEvents::Record(cl_uint num_events, const cl_event* event_list) {
   QV_TRACE("Record", "Record");
   CLRecordList(m_kEventWaitList, event_list, num_events);

@@ -1,4 +1,5 @@
-// Start-up of the object model: the factory registry and every streamable class.
+// Start-up of the object model: the factory registry and every streamable
+// class; the descriptors of the command classes of the call table.
 #include "Bool.h"
 #include "DummyCommand.h"
 #include "DynamicData.h"
@@ -11,6 +12,15 @@
 #include "cl/CommandClasses.h"
 
 namespace QV {
+
+#define VORN_CL_CALL(name, kind, ret, params, args)
+#define VORN_CL_ATTACH_ONLY(call) const CRTTI CCL##call::ms_kRTTI("CCL" #call, &CCLCommand::ms_kRTTI);
+#define VORN_CL_RECORD(call, required) VORN_CL_ATTACH_ONLY(call)
+#define VORN_CL_RECORD_CHECKED(call, required, argument, check) VORN_CL_ATTACH_ONLY(call)
+#include "cl/calls.def"
+#undef VORN_CL_RECORD
+#undef VORN_CL_RECORD_CHECKED
+#undef VORN_CL_ATTACH_ONLY
 
 namespace {
 
