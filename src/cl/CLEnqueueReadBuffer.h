@@ -3,6 +3,7 @@
 #define VORN_CL_CLENQUEUEREADBUFFER_H
 
 #include "cl/CLEnqueueReadWriteBuffer.h"
+#include "cl/OpenCL.h"
 
 namespace QV {
 
@@ -11,8 +12,7 @@ class CCLEnqueueReadBuffer : public CCLEnqueueReadWriteBufferT<CCLEnqueueReadBuf
   CCLEnqueueReadBuffer() = default;
   CCLEnqueueReadBuffer(const CCLEnqueueReadBuffer& other) : CCLEnqueueReadWriteBufferT(other) {}
 
-  static cl_int Call(cl_command_queue queue, cl_mem buffer, cl_bool blocking, size_t offset,
-                     size_t cb, void* ptr, cl_uint count, const cl_event* list, cl_event* event);
+  static constexpr auto Call = &QV::clEnqueueReadBuffer;
 
   static const CRTTI ms_kRTTI;
   static constexpr const char* kCall = "clEnqueueReadBuffer";

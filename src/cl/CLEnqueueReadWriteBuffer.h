@@ -10,8 +10,7 @@ namespace QV {
 
 // D provides: ms_kRTTI; kCall, the OpenCL call's name; kBlockingKey, the JSON
 // key of its blocking flag; kBlocking, a pointer to that flag's member;
-// kPointerFirst; and static Call(queue, buffer, blocking, offset, cb, ptr,
-// count, list, event) forwarding to the dispatch function.
+// kPointerFirst; and Call, the dispatch function.
 template <class D>
 class CCLEnqueueReadWriteBufferT : public CCLCommandT<D> {
  public:

@@ -3,6 +3,7 @@
 #define VORN_CL_CLENQUEUEWRITEBUFFER_H
 
 #include "cl/CLEnqueueReadWriteBuffer.h"
+#include "cl/OpenCL.h"
 
 namespace QV {
 
@@ -11,8 +12,7 @@ class CCLEnqueueWriteBuffer : public CCLEnqueueReadWriteBufferT<CCLEnqueueWriteB
   CCLEnqueueWriteBuffer() = default;
   CCLEnqueueWriteBuffer(const CCLEnqueueWriteBuffer& other) : CCLEnqueueReadWriteBufferT(other) {}
 
-  static cl_int Call(cl_command_queue queue, cl_mem buffer, cl_bool blocking, size_t offset,
-                     size_t cb, const void* ptr, cl_uint count, const cl_event* list, cl_event* event);
+  static constexpr auto Call = &QV::clEnqueueWriteBuffer;
 
   static const CRTTI ms_kRTTI;
   static constexpr const char* kCall = "clEnqueueWriteBuffer";

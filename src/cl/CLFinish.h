@@ -3,6 +3,7 @@
 #define VORN_CL_CLFINISH_H
 
 #include "cl/CLQueueCall.h"
+#include "cl/OpenCL.h"
 
 namespace QV {
 
@@ -12,7 +13,7 @@ class CCLFinish : public CCLQueueCallT<CCLFinish> {
   CCLFinish(const CCLFinish& other) : CCLQueueCallT(other) {}
 
   static constexpr const char* kCallName = "clFinish";
-  static cl_int Call(cl_command_queue queue);
+  static constexpr cl_int (*Call)(cl_command_queue) = &QV::clFinish;
 
   static const CRTTI ms_kRTTI;
 };

@@ -4,6 +4,7 @@
 #define VORN_CL_CLFLUSH_H
 
 #include "cl/CLQueueCall.h"
+#include "cl/OpenCL.h"
 
 namespace QV {
 
@@ -16,7 +17,7 @@ class CCLFlush : public CCLQueueCallT<CCLFlush> {
   using CCLCommand::Run;
 
   static constexpr const char* kCallName = "clFlush";
-  static cl_int Call(cl_command_queue queue);
+  static constexpr cl_int (*Call)(cl_command_queue) = &QV::clFlush;
 
   static const CRTTI ms_kRTTI;
 };

@@ -7,7 +7,7 @@
 
 namespace QV {
 
-// D gives ms_kRTTI, kCallName and static Call(cl_command_queue).
+// D gives ms_kRTTI, kCallName and Call, its dispatch function.
 template <class D>
 class CCLQueueCallT : public CCLCommandT<D> {
  public:
