@@ -36,13 +36,13 @@ enum EResKind : int32_t {
   RES_KIND_SAMPLER,
   RES_KIND_SVM,
   RES_KIND_DEVICE,
-  RES_KIND_FD,  // the address of a bound file descriptor
+  RES_KIND_FD,  // a bound file descriptor itself, under its recorded address
 };
 
 class CResourceMap {
  public:
   struct _Data {
-    void* handle;        // live object, or the address of a bound descriptor
+    void* handle;        // live object, or a bound descriptor itself (DescriptorEntry)
     int32_t type;        // 0 ordinary, 1 external memory; protected flag of fd entries
     int32_t references;  // recorded retains still outstanding
     int32_t kind;        // EResKind
