@@ -8,7 +8,6 @@
 
 #include "Log.h"
 #include "api/pthread_check.h"
-#include "api/scope_lock.h"
 
 QV_KIND_TAG_AT_FIXED_OFFSET(Vorn_Handle_s, kind)
 
@@ -25,23 +24,37 @@ void InitRecursive(pthread_mutex_t* mutex) {
   pthread_mutexattr_destroy(&attr);
 }
 
+// Holds the handle table's mutex for its scope.
+class CTableLock {
+ public:
+  explicit CTableLock(pthread_mutex_t* mutex) : m_pstMutex(mutex) {
+    QV_PTHREAD_CHECK(pthread_mutex_lock(m_pstMutex));
+  }
+  ~CTableLock() { QV_PTHREAD_CHECK(pthread_mutex_unlock(m_pstMutex)); }
+  CTableLock(const CTableLock&) = delete;
+  CTableLock& operator=(const CTableLock&) = delete;
+
+ private:
+  pthread_mutex_t* m_pstMutex;
+};
+
 }  // namespace
 
-HandleManager::HandleManager() { InitRecursive(&m_stMutex); }
+HandleManager::HandleManager() { InitRecursive(&m_stTableMutex); }
 
 HandleManager::~HandleManager() {
   for (Vorn_Handle_s& slot : m_handles)
     for (Vorn_Handle_s::TreeNode& node : slot.treeNodes) node.second.Abandon();
-  QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stMutex));
+  QV_PTHREAD_CHECK(pthread_mutex_destroy(&m_stTableMutex));
 }
 
 bool HandleManager::isFull() {
-  QV::CScopeLock lock(&m_stMutex);
+  CTableLock lock(&m_stTableMutex);
   return static_cast<unsigned>(m_iUsed) == m_uiSize;
 }
 
 Vorn_Handle_s* HandleManager::createHandleSet() {
-  QV::CScopeLock lock(&m_stMutex);
+  CTableLock lock(&m_stTableMutex);
   for (Vorn_Handle_s& slot : m_handles) {
     if (slot.self.load(std::memory_order_relaxed) != nullptr) continue;
     slot.self.store(&slot, std::memory_order_release);
@@ -63,7 +76,7 @@ bool HandleManager::isHandleExist(Vorn_Handle_s* handle) {
 }
 
 void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
-  QV::CScopeLock lock(&m_stMutex);
+  CTableLock lock(&m_stTableMutex);
   if (handle == nullptr) return;
   for (Vorn_Handle_s& slot : m_handles) {
     if (slot.self.load(std::memory_order_relaxed) != handle) continue;
@@ -77,16 +90,16 @@ void HandleManager::deleteHandleSet(Vorn_Handle_s* handle) {
   }
 }
 
-void HandleManager::lockForFork() { QV_PTHREAD_CHECK(pthread_mutex_lock(&m_stMutex)); }
+void HandleManager::lockForFork() { QV_PTHREAD_CHECK(pthread_mutex_lock(&m_stTableMutex)); }
 
-void HandleManager::unlockForFork() { QV_PTHREAD_CHECK(pthread_mutex_unlock(&m_stMutex)); }
+void HandleManager::unlockForFork() { QV_PTHREAD_CHECK(pthread_mutex_unlock(&m_stTableMutex)); }
 
 // A thread that held a run lock, or a run's hold on a context, does not exist
 // in the child: the locks are made anew, not unlocked, and the contexts are
 // neither finished nor deleted (that would call into the platform library
 // with the parent's objects). A handle's next run starts on a new context.
 void HandleManager::resetInChild() {
-  InitRecursive(&m_stMutex);
+  InitRecursive(&m_stTableMutex);
   for (Vorn_Handle_s& slot : m_handles) {
     new (&slot.runLock) std::recursive_mutex;
     for (Vorn_Handle_s::TreeNode& node : slot.treeNodes) node.second.Abandon();

@@ -81,7 +81,8 @@ class HandleManager {
   Vorn_Handle_s m_handles[kSlots];
   unsigned m_uiSize = kSlots;
   int m_iUsed = 0;
-  pthread_mutex_t m_stMutex;
+  // Guards which slots are in use (self, m_iUsed). Recursive.
+  pthread_mutex_t m_stTableMutex;
 };
 
 extern HandleManager _ghVornH;

@@ -37,15 +37,14 @@ void ChildAfterFork() {
 
 namespace QV {
 
-CScopeLock::CScopeLock() : CScopeLock(&_stMutex) { gs_kReaders.Lock(); }
-
-CScopeLock::CScopeLock(pthread_mutex_t* mutex) : m_mutScopeLock(mutex) {
-  QV_PTHREAD_CHECK(pthread_mutex_lock(m_mutScopeLock));
+CScopeLock::CScopeLock() {
+  QV_PTHREAD_CHECK(pthread_mutex_lock(&_stMutex));
+  gs_kReaders.Lock();
 }
 
 CScopeLock::~CScopeLock() {
-  if (m_mutScopeLock == &_stMutex) gs_kReaders.Unlock();
-  QV_PTHREAD_CHECK(pthread_mutex_unlock(m_mutScopeLock));
+  gs_kReaders.Unlock();
+  QV_PTHREAD_CHECK(pthread_mutex_unlock(&_stMutex));
 }
 
 CScopeReadLock::CScopeReadLock() : m_kGuard(gs_kReaders) {}

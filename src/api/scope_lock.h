@@ -3,24 +3,18 @@
 #ifndef VORN_API_SCOPE_LOCK_H
 #define VORN_API_SCOPE_LOCK_H
 
-#include <pthread.h>
-
 #include "ReadMostlyLock.h"
 
 namespace QV {
 
-// Holds a mutex for its scope: by default the scope lock, which excludes
-// every other holder and every reader.
+// Holds the scope lock for its scope, which excludes every other holder and
+// every reader.
 class CScopeLock {
  public:
   CScopeLock();
-  explicit CScopeLock(pthread_mutex_t* mutex);
   ~CScopeLock();
   CScopeLock(const CScopeLock&) = delete;
   CScopeLock& operator=(const CScopeLock&) = delete;
-
- private:
-  pthread_mutex_t* m_mutScopeLock;
 };
 
 // Holds the scope lock shared with other readers for its scope, for a holder
