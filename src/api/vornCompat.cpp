@@ -7,7 +7,7 @@
 #include "Log.h"
 #include "Object.h"
 #include "Program.h"
-#include "api/vornRun.h"
+#include "api/api_guard.h"
 #include "cl/CLCreateContext.h"
 #include "cl/CLDeviceQueries.h"
 

@@ -9,9 +9,9 @@
 #include "Log.h"
 #include "Program.h"
 #include "Stream.h"
+#include "api/api_guard.h"
 #include "api/handle.h"
 #include "api/scope_lock.h"
-#include "api/vornRun.h"
 #include "vorn/vorn.h"
 
 using QV::CProgram;

@@ -11,53 +11,12 @@
 #include "Program.h"
 #include "Tensors.h"
 #include "Version.h"
+#include "api/api_guard.h"
 #include "api/context_ref.h"
 #include "api/handle.h"
 #include "api/scope_lock.h"
-#include "api/vornRun.h"
 #include "cl/OpenCL.h"
 #include "vorn/vorn.h"
-
-namespace QV {
-
-int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : QV_STATUS_NO_HANDLE; }
-
-int VornInvalidParameter(const char* file, unsigned long line) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
-int VornInvalidArgument(const char* function, const char* argument, const char* file, unsigned long line) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "%s: invalid parameter %s", function, argument);
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
-int VornIdentifyProgram(QVProgram* object, CProgram** out, const char* file, unsigned long line) {
-  *out = nullptr;
-  CObject* base = Identify<CObject>(object);
-  if (!base) return VornInvalidParameter(file, line);
-  if (base->GetRTTI() != &CProgram::ms_kRTTI) return QV_STATUS_NOT_A_PROGRAM;
-  *out = static_cast<CProgram*>(base);
-  return 0;
-}
-
-int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out, const char* file,
-                           unsigned long line) {
-  if (int status = VornCheckHandle(handle)) return status;
-  if (!object) return VornInvalidParameter(file, line);
-  return VornIdentifyProgram(object, out, file, line);
-}
-
-int VornHoldHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CPointer<CProgram>& held, const char* file,
-                          unsigned long line) {
-  CScopeReadLock lock;
-  CProgram* program = nullptr;
-  if (int status = VornCheckHandleProgram(handle, object, &program, file, line)) return status;
-  held = program;
-  return 0;
-}
-
-}  // namespace QV
 
 namespace {
 

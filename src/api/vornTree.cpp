@@ -8,7 +8,7 @@
 #include "Program.h"
 #include "StaticData.h"
 #include "Tensors.h"
-#include "api/vornRun.h"
+#include "api/api_guard.h"
 #include "cl/CLCreateCommandQueue.h"
 #include "cl/CLCreateContext.h"
 #include "vorn/vorn.h"

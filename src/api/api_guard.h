@@ -1,7 +1,7 @@
 // The C-boundary guard of the handle API functions, and the checks they
 // share, in the order they run: the handle, the arguments, the class.
-#ifndef VORN_API_VORNRUN_H
-#define VORN_API_VORNRUN_H
+#ifndef VORN_API_API_GUARD_H
+#define VORN_API_API_GUARD_H
 
 #include "CBoundary.h"
 #include "Log.h"
