@@ -1,4 +1,5 @@
-// The guard at the C boundary: no exception leaves an exported function.
+// The C boundary: the guard that lets no exception leave an exported
+// function, and the report of an invalid argument.
 #ifndef VORN_CBOUNDARY_H
 #define VORN_CBOUNDARY_H
 
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "Log.h"
+#include "vorn/QVTypes.h"
 
 namespace QV {
 
@@ -55,6 +57,39 @@ R Guarded(const char* function, typename detail::NonDeduced<R>::type outOfMemory
     return invalid;
   }
   return outOfMemory;
+}
+
+// Guarded with one result for every failure.
+template <class F, class R = detail::ResultOf<F>>
+R Guarded(const char* function, typename detail::NonDeduced<R>::type failed, F&& body) noexcept {
+  return Guarded(function, failed, failed, std::forward<F>(body));
+}
+
+// The body of an exported function that returns a status: a trace line
+// under tag that names the function, then body() behind the guard. Out of
+// memory and any other exception give QV_STATUS_INVALID_ARGUMENT.
+template <class F>
+int GuardedEntry(const char* tag, const char* function, F&& body) noexcept {
+  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, [tag, function, &body]() -> int {
+    QV_TRACE(tag, "%s", function);
+    return std::forward<F>(body)();
+  });
+}
+
+// Logs "invalid parameter" at the caller's place and gives
+// QV_STATUS_INVALID_ARGUMENT.
+[[gnu::cold, gnu::noinline]] inline int InvalidParameter(const char* file = __builtin_FILE(),
+                                                          unsigned long line = __builtin_LINE()) {
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
+  return QV_STATUS_INVALID_ARGUMENT;
+}
+// The same for a check that no fixed text goes with: the line names the
+// function and the argument ("<function>: invalid parameter <argument>").
+[[gnu::cold, gnu::noinline]] inline int InvalidArgument(const char* function, const char* argument,
+                                                         const char* file = __builtin_FILE(),
+                                                         unsigned long line = __builtin_LINE()) {
+  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "%s: invalid parameter %s", function, argument);
+  return QV_STATUS_INVALID_ARGUMENT;
 }
 
 // Guarded for functions with no result.

@@ -38,25 +38,25 @@ using QV::CConfig;
 extern "C" {
 
 VORN_API int QVConfig_EnableRecord(bool on) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [on] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [on] {
     CConfig::GetInstance().m_bRecordEnable = on;
     return 0;
   });
 }
 
 VORN_API bool QVConfig_IsRecordEnable(void) {
-  return QV::Guarded(__func__, false, false, [] { return CConfig::GetInstance().m_bRecordEnable.load(); });
+  return QV::Guarded(__func__, false, [] { return CConfig::GetInstance().m_bRecordEnable.load(); });
 }
 
 VORN_API int QVConfig_DebugBitTrue(bool on) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [on] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [on] {
     CConfig::GetInstance().m_bDebugBitTrue = on;
     return 0;
   });
 }
 
 VORN_API int QVConfig_StartProfileCL(void) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [] {
     CConfig& c = CConfig::GetInstance();
     c.m_bProfileCL = true;
     c.ClearProfileLog();
@@ -65,11 +65,8 @@ VORN_API int QVConfig_StartProfileCL(void) {
 }
 
 VORN_API int QVConfig_EndProfileCL(const char* path) {
-  if (!path) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return QV_STATUS_INVALID_ARGUMENT;
-  }
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [path] {
+  if (!path) return QV::InvalidParameter();
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [path] {
     CConfig& c = CConfig::GetInstance();
     c.m_bProfileCL = false;
     c.SaveAndClearProfileLog(path);

@@ -75,13 +75,10 @@ CContextTls* CContextTls::Create() noexcept {
 extern "C" {
 
 VORN_API int QVProgramStack_Push(QV::CProgram* object) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     if (!QV::CConfig::GetInstance().m_bRecordEnable) return 0;
     QV::CProgram* program = QV::Identify<QV::CProgram>(object);
-    if (!program) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-      return QV_STATUS_INVALID_ARGUMENT;
-    }
+    if (!program) return QV::InvalidParameter();
     QV::CContextTls* context = QV::CContextTls::GetInstance();
     if (!context) return QV_STATUS_INVALID_ARGUMENT;  // out of memory, logged
     context->m_kProgramStack.Push(program);

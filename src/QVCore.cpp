@@ -20,23 +20,10 @@ using namespace QV;
 
 namespace {
 
-// Logged at the caller's place.
-int InvalidParameter(const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE()) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
-// Runs the body of an exported function: no exception leaves it, and out of
-// memory or any other failure gives `failed` with a level 2 line.
-template <class F, class R = detail::ResultOf<F>>
-R Api(const char* function, typename detail::NonDeduced<R>::type failed, F&& body) noexcept {
-  return Guarded(function, failed, failed, std::forward<F>(body));
-}
-
 // Drops the caller's reference of an object of class T.
 template <class T, class P>
 int Release(const char* function, P* object) {
-  return Api(function, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, [&] {
     T* typed = Identify<T>(object);
     if (!typed) return InvalidParameter();
     typed->DecrementReferences();
@@ -109,11 +96,11 @@ VORN_API int QVCommand_Release(QVCommand* command) { return Release<CCommand>(__
 VORN_API int QVProgram_Release(QVProgram* program) { return Release<CProgram>(__func__, program); }
 
 VORN_API QVProgram* QVObject_CastToProgram(QVObject* object) {
-  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] { return Identify<CProgram>(object); });
+  return Guarded(__func__, static_cast<QVProgram*>(nullptr), [&] { return Identify<CProgram>(object); });
 }
 
 VORN_API QVBool* QVBool_Create(int value) {
-  return Api(__func__, static_cast<QVBool*>(nullptr), [&] {
+  return Guarded(__func__, static_cast<QVBool*>(nullptr), [&] {
     CBool* boolean = new CBool(value != 0);
     boolean->IncrementReferences();
     return boolean;
@@ -121,7 +108,7 @@ VORN_API QVBool* QVBool_Create(int value) {
 }
 
 VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
-  return Api(__func__, static_cast<QVProgram*>(nullptr), [&] {
+  return Guarded(__func__, static_cast<QVProgram*>(nullptr), [&] {
     CProgram* program = new CProgram(mask);
     program->IncrementReferences();
     return program;
@@ -131,7 +118,7 @@ VORN_API QVProgram* QVProgram_Create(QVProgramType mask) {
 // Programs.
 
 VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p) return InvalidParameter();
     QV_LOG(QV_LEVEL_WARN, nullptr, "LIBRARY_BUILD_VERSION (%s)", QV::kBuildVersion);
@@ -140,7 +127,7 @@ VORN_API int QVProgram_Run(QVProgram* program, QVProgramType stage) {
 }
 
 VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p || !count) return InvalidParameter();
     *count = p->GetCommandCount();
@@ -149,7 +136,7 @@ VORN_API int QVProgram_GetCommandCount(QVProgram* program, int* count) {
 }
 
 VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p || !path) return InvalidParameter();
     return SaveJsonDump(p, path);
@@ -157,37 +144,37 @@ VORN_API int QVProgram_DumpJsonFile(QVProgram* program, const char* path) {
 }
 
 VORN_API int QVProgram_SetInputHostPtr(QVProgram* program, int id, void* ptr) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindHostPtr<CInputTensors>(program, id, ptr, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetInputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindFd<CInputTensors>(program, id, fd, bProtected, "InputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputHostPtr(QVProgram* program, int id, void* ptr) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindHostPtr<COutputTensors>(program, id, ptr, "OutputTensors not found"); });
 }
 
 VORN_API int QVProgram_SetOutputFd(QVProgram* program, int id, int fd, bool bProtected) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return BindFd<COutputTensors>(program, id, fd, bProtected, "OutputTensors not found"); });
 }
 
 VORN_API QVCommand* QVProgram_GetDummyCommand(QVProgram* program) {
-  return Api(__func__, static_cast<QVCommand*>(nullptr),
+  return Guarded(__func__, static_cast<QVCommand*>(nullptr),
              [&]() -> QVCommand* { return FindFirst<CDummyCommand>(Identify<CProgram>(program)); });
 }
 
 VORN_API bool QVProgram_CheckInputTensors(QVProgram* program) {
-  return Api(__func__, false,
+  return Guarded(__func__, false,
              [&] { return FindFirst<CInputTensors>(Identify<CProgram>(program)) != nullptr; });
 }
 
 VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition, int expected) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     CBool* c = Identify<CBool>(condition);
     if (!p || !c) return InvalidParameter();
@@ -197,7 +184,7 @@ VORN_API int QVProgram_SetBooleanCondition(QVProgram* program, QVBool* condition
 }
 
 VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     CProgram* c = Identify<CProgram>(child);
     if (!p || !c) return InvalidParameter();
@@ -206,7 +193,7 @@ VORN_API int QVProgram_AttachProgram(QVProgram* program, QVProgram* child) {
 }
 
 VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     CProgram* c = Identify<CProgram>(child);
     if (!p || !c) return InvalidParameter();
@@ -215,7 +202,7 @@ VORN_API int QVProgram_DetachProgram(QVProgram* program, QVProgram* child) {
 }
 
 VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     CCommand* c = Identify<CCommand>(command);
     if (!p || !c) return InvalidParameter();
@@ -226,7 +213,7 @@ VORN_API int QVProgram_DetachCommand(QVProgram* program, QVCommand* command) {
 VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const void* src,
                                         size_t copyLength, size_t dstStride[4],
                                         size_t srcStride[4], size_t dimension[4]) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p || !dst || !src) return InvalidParameter();
     CPointer<CMemoryCopy> copy(new CMemoryCopy);
@@ -236,7 +223,7 @@ VORN_API int QVProgram_AttachMemoryCopy(QVProgram* program, void* dst, const voi
 }
 
 VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int value) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     CBool* b = Identify<CBool>(boolean);
     if (!p || !b) return InvalidParameter();
@@ -245,7 +232,7 @@ VORN_API int QVProgram_AttachUpdateBool(QVProgram* program, QVBool* boolean, int
 }
 
 VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p) return InvalidParameter();
     return AttachNew(p, new CDummyCommand);
@@ -253,7 +240,7 @@ VORN_API int QVProgram_AttachDummyCommand(QVProgram* program) {
 }
 
 VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, size_t size) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CProgram* p = Identify<CProgram>(program);
     if (!p || !data || size == 0) return InvalidParameter();
     CPointer<CStaticData> staticData(new CStaticData);
@@ -264,24 +251,24 @@ VORN_API int QVProgram_AttachStaticData(QVProgram* program, const void* data, si
 
 VORN_API int QVProgram_AttachInputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                          const int* fd_ptr) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return AddTensor<CInputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
 VORN_API int QVProgram_AttachOutputTensor(QVProgram* program, int id, const void* ptr, size_t size,
                                           const int* fd_ptr) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT,
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT,
              [&] { return AddTensor<COutputTensors>(program, id, ptr, size, fd_ptr); });
 }
 
 // Streams.
 
 VORN_API QVStream* QVStream_Create(void) {
-  return Api(__func__, static_cast<QVStream*>(nullptr), [] { return new CStream; });
+  return Guarded(__func__, static_cast<QVStream*>(nullptr), [] { return new CStream; });
 }
 
 VORN_API int QVStream_Release(QVStream* stream) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CStream* s = Identify<CStream>(stream);
     if (!s) return InvalidParameter();
     delete s;
@@ -290,7 +277,7 @@ VORN_API int QVStream_Release(QVStream* stream) {
 }
 
 VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CStream* s = Identify<CStream>(stream);
     CObject* o = Identify<CObject>(object);
     if (!s || !o) return InvalidParameter();
@@ -299,7 +286,7 @@ VORN_API int QVStream_Insert(QVStream* stream, QVObject* object) {
 }
 
 VORN_API int QVStream_LoadByFile(QVStream* stream, const char* path) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CStream* s = Identify<CStream>(stream);
     if (!s || !path) return InvalidParameter();
     return s->Load(path) ? 0 : QV_STATUS_STREAM_FAILED;
@@ -307,7 +294,7 @@ VORN_API int QVStream_LoadByFile(QVStream* stream, const char* path) {
 }
 
 VORN_API int QVStream_SaveToFile(QVStream* stream, const char* path) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CStream* s = Identify<CStream>(stream);
     if (!s || !path) return InvalidParameter();
     return s->Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
@@ -315,7 +302,7 @@ VORN_API int QVStream_SaveToFile(QVStream* stream, const char* path) {
 }
 
 VORN_API int QVStream_LoadByBuffer(QVStream* stream, const char* data, int length) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     CStream* s = Identify<CStream>(stream);
     if (!s || !data || length == 0) return InvalidParameter();
     return s->Load(data, length, 0) ? 0 : QV_STATUS_STREAM_FAILED;
@@ -323,7 +310,7 @@ VORN_API int QVStream_LoadByBuffer(QVStream* stream, const char* data, int lengt
 }
 
 VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
-  return Api(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
     CStream* s = Identify<CStream>(stream);
     if (!s || !data || !size) return InvalidParameter();
     char* body = nullptr;
@@ -341,14 +328,14 @@ VORN_API int QVStream_SaveToBuffer(QVStream* stream, char** data, int* size) {
 }
 
 VORN_API int QVStream_GetObjectCount(QVStream* stream) {
-  return Api(__func__, 0, [&] {
+  return Guarded(__func__, 0, [&] {
     CStream* s = Identify<CStream>(stream);
     return s ? s->GetObjectCount() : 0;
   });
 }
 
 VORN_API QVObject* QVStream_GetObjectOwnership(QVStream* stream, int index) {
-  return Api(__func__, static_cast<QVObject*>(nullptr), [&]() -> QVObject* {
+  return Guarded(__func__, static_cast<QVObject*>(nullptr), [&]() -> QVObject* {
     CStream* s = Identify<CStream>(stream);
     CObject* object = s ? s->GetObjectAt(index) : nullptr;
     if (!object) return nullptr;

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Logged at the caller's place.
-int InvalidParameter(const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE()) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
 // Relative tolerance for values of at least kSmall, absolute below it.
 constexpr float kSmall = 0.01f;
 constexpr float kAbsTolerance = 0.0001f;
@@ -34,9 +28,9 @@ bool Mismatch(float r, float g) {
 extern "C" {
 
 VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, const char* prefix) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     QV::CProgram* program = QV::Identify<QV::CProgram>(object);
-    if (!program || !name || !prefix) return InvalidParameter();
+    if (!program || !name || !prefix) return QV::InvalidParameter();
     const std::string base = std::string(prefix) + name;
     std::vector<QV::CObject*> all;
     program->GetAllObjectsByNameRTTI(all, nullptr, nullptr, false);
@@ -60,10 +54,10 @@ VORN_API int QVUtils_DumpCLProgramSources(QVProgram* object, const char* name, c
 }
 
 VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand* stop) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] {
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] {
     QV::CProgram* destination = QV::Identify<QV::CProgram>(to);
     QV::CProgram* source = QV::Identify<QV::CProgram>(from);
-    if (!destination || !source) return InvalidParameter();
+    if (!destination || !source) return QV::InvalidParameter();
     const int n = source->GetCommandCount();
     int status = 0;
     for (int i = 0; i < n; ++i) {
@@ -83,8 +77,8 @@ VORN_API int QVUtils_MoveCommandsFrom(QVProgram* to, QVProgram* from, QVCommand*
 }
 
 VORN_API int QVUtils_CompareAsFloat(const float* result, const float* golden, size_t bytes) {
-  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
-    if (!result || !golden || bytes == 0) return InvalidParameter();
+  return QV::Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
+    if (!result || !golden || bytes == 0) return QV::InvalidParameter();
     const size_t n = bytes / sizeof(float);
     if (n == 0) {
       QV_LOG(QV_LEVEL_DEBUG, nullptr, "Compare size is zero!!");

@@ -10,20 +10,10 @@ namespace QV {
 
 int VornCheckHandle(Vorn_Handle_s* handle) { return _ghVornH.isHandleExist(handle) ? 0 : QV_STATUS_NO_HANDLE; }
 
-int VornInvalidParameter(const char* file, unsigned long line) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "invalid parameter");
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
-int VornInvalidArgument(const char* function, const char* argument, const char* file, unsigned long line) {
-  QV_LOG_AT(QV_LEVEL_ERROR2, nullptr, file, line, "%s: invalid parameter %s", function, argument);
-  return QV_STATUS_INVALID_ARGUMENT;
-}
-
 int VornIdentifyProgram(QVProgram* object, CProgram** out, const char* file, unsigned long line) {
   *out = nullptr;
   CObject* base = Identify<CObject>(object);
-  if (!base) return VornInvalidParameter(file, line);
+  if (!base) return InvalidParameter(file, line);
   if (base->GetRTTI() != &CProgram::ms_kRTTI) return QV_STATUS_NOT_A_PROGRAM;
   *out = static_cast<CProgram*>(base);
   return 0;
@@ -32,7 +22,7 @@ int VornIdentifyProgram(QVProgram* object, CProgram** out, const char* file, uns
 int VornCheckHandleProgram(Vorn_Handle_s* handle, QVProgram* object, CProgram** out, const char* file,
                            unsigned long line) {
   if (int status = VornCheckHandle(handle)) return status;
-  if (!object) return VornInvalidParameter(file, line);
+  if (!object) return InvalidParameter(file, line);
   return VornIdentifyProgram(object, out, file, line);
 }
 

@@ -3,6 +3,8 @@
 #ifndef VORN_API_API_GUARD_H
 #define VORN_API_API_GUARD_H
 
+#include <utility>
+
 #include "CBoundary.h"
 #include "Log.h"
 #include "Object.h"
@@ -16,21 +18,11 @@ namespace QV {
 // QV_STATUS_INVALID_ARGUMENT.
 template <class F>
 int VornApi(const char* function, F&& body) noexcept {
-  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [function, &body]() -> int {
-    QV_TRACE("Api", "%s", function);
-    return body();
-  });
+  return GuardedEntry("Api", function, std::forward<F>(body));
 }
 
 // 0 for a handle in use, else QV_STATUS_NO_HANDLE.
 int VornCheckHandle(Vorn_Handle_s* handle);
-// Logs "invalid parameter", at the caller's place, and gives
-// QV_STATUS_INVALID_ARGUMENT.
-int VornInvalidParameter(const char* file = __builtin_FILE(), unsigned long line = __builtin_LINE());
-// The same for a check that no fixed text goes with: the line names the
-// function and the argument ("<function>: invalid parameter <argument>").
-int VornInvalidArgument(const char* function, const char* argument, const char* file = __builtin_FILE(),
-                        unsigned long line = __builtin_LINE());
 // *out := the object as a program (exact class) and 0; else *out := null
 // and QV_STATUS_INVALID_ARGUMENT (with the message) for null or an object
 // of another kind, QV_STATUS_NOT_A_PROGRAM for an object of another class.

@@ -16,7 +16,7 @@
 
 using QV::CProgram;
 using QV::VornCheckHandle;
-using QV::VornInvalidParameter;
+using QV::InvalidParameter;
 
 namespace {
 
@@ -124,7 +124,7 @@ extern "C" {
 
 VORN_API int Vorn_CreateHandle(Vorn_Handle_s** out) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!out) return VornInvalidParameter();
+    if (!out) return InvalidParameter();
     QV::CScopeLock lock;
     *out = nullptr;
     if (_ghVornH.isFull()) return QV_STATUS_NO_FREE_HANDLE;
@@ -157,7 +157,7 @@ VORN_API int Vorn_InsertTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
     if (int status = QV::VornCheckHandleProgram(handle, program, &p)) return status;
     // The handle would drop the one reference it takes over once per tree node.
     for (const auto& node : handle->treeNodes)
-      if (node.first == p) return QV::VornInvalidArgument("Vorn_InsertTreeNode", "program (already a tree node)");
+      if (node.first == p) return QV::InvalidArgument("Vorn_InsertTreeNode", "program (already a tree node)");
     handle->treeNodes.emplace_back(p, nullptr);
     return 0;
   });
@@ -187,7 +187,7 @@ VORN_API int Vorn_RemoveTreeNode(Vorn_Handle_s* handle, QVProgram* program) {
 VORN_API int Vorn_GetTreeNodeCount(Vorn_Handle_s* handle, int* count) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!count) return VornInvalidParameter();
+    if (!count) return InvalidParameter();
     QV::CScopeLock lock;
     if (int status = VornCheckHandle(handle)) return status;
     *count = static_cast<int>(handle->treeNodes.size());
@@ -198,7 +198,7 @@ VORN_API int Vorn_GetTreeNodeCount(Vorn_Handle_s* handle, int* count) {
 VORN_API int Vorn_GetTreeNode(Vorn_Handle_s* handle, uint32_t index, QVObject** out) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!out) return VornInvalidParameter();
+    if (!out) return InvalidParameter();
     QV::CScopeLock lock;
     if (int status = VornCheckHandle(handle)) return status;
     if (index >= handle->treeNodes.size()) return QV_STATUS_INVALID_ARGUMENT;
@@ -210,7 +210,7 @@ VORN_API int Vorn_GetTreeNode(Vorn_Handle_s* handle, uint32_t index, QVObject** 
 VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!path) return VornInvalidParameter();
+    if (!path) return InvalidParameter();
     return SaveTreeNodes(handle, [path](QV::CStream& stream, bool) {
       WarnIfPushed("Vorn_SaveToFile", stream);
       return stream.Save(path) ? 0 : QV_STATUS_STREAM_FAILED;
@@ -221,7 +221,7 @@ VORN_API int Vorn_SaveToFile(Vorn_Handle_s* handle, const char* path) {
 VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!size) return VornInvalidParameter();
+    if (!size) return InvalidParameter();
     return SaveTreeNodes(handle, [size](QV::CStream& stream, bool complete) {
       *size = stream.Size();
       return complete && *size > 0 ? 0 : QV_STATUS_STREAM_FAILED;
@@ -232,8 +232,8 @@ VORN_API int Vorn_GetBufferSize(Vorn_Handle_s* handle, int* size) {
 VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!data || size == 0) return VornInvalidParameter();
-    if (size < 0) return QV::VornInvalidArgument("Vorn_SaveToBuffer", "size");
+    if (!data || size == 0) return InvalidParameter();
+    if (size < 0) return QV::InvalidArgument("Vorn_SaveToBuffer", "size");
     return SaveTreeNodes(handle, [data, size](QV::CStream& stream, bool) {
       WarnIfPushed("Vorn_SaveToBuffer", stream);
       return stream.SaveToBuffer(data, size) ? 0 : QV_STATUS_STREAM_FAILED;
@@ -246,7 +246,7 @@ VORN_API int Vorn_SaveToBuffer(Vorn_Handle_s* handle, char* data, int size) {
 VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!path) return VornInvalidParameter();
+    if (!path) return InvalidParameter();
     QV::CStream stream;
     if (!stream.Load(path)) return QV_STATUS_STREAM_FAILED;
     QV::CScopeLock lock;
@@ -258,8 +258,8 @@ VORN_API int Vorn_LoadByFile(Vorn_Handle_s* handle, const char* path) {
 VORN_API int Vorn_LoadByBuffer(Vorn_Handle_s* handle, const char* data, int length) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!data || length == 0) return VornInvalidParameter();
-    if (length < 0) return QV::VornInvalidArgument("Vorn_LoadByBuffer", "length");
+    if (!data || length == 0) return InvalidParameter();
+    if (length < 0) return QV::InvalidArgument("Vorn_LoadByBuffer", "length");
     QV::CStream stream;
     if (!stream.Load(data, length, 0)) return QV_STATUS_STREAM_FAILED;
     QV::CScopeLock lock;

@@ -22,7 +22,7 @@ namespace {
 
 using QV::VornIdentifyProgram;
 using QV::VornCheckHandle;
-using QV::VornInvalidParameter;
+using QV::InvalidParameter;
 
 // Looks up the dynamic data of (type, index) for binding, using and filling
 // the handle's caches; null (after the message) when there is none.
@@ -134,7 +134,7 @@ extern "C" {
 VORN_API int Vorn_SetHostPtr(Vorn_Handle_s* handle, QVProgram* program, int type, int index, void* ptr) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (type < 0 || type > 2 || !ptr) return VornInvalidParameter();
+    if (type < 0 || type > 2 || !ptr) return InvalidParameter();
     return BindTensor(handle, program, type, index, true,
                       [ptr](QV::CDynamicData* data) { data->SetHostPtr(ptr); });
   });
@@ -144,7 +144,7 @@ VORN_API int Vorn_SetFd(Vorn_Handle_s* handle, QVProgram* program, int type, int
                         bool bProtected) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (type < 0 || type > 2 || fd < 0) return VornInvalidParameter();
+    if (type < 0 || type > 2 || fd < 0) return InvalidParameter();
     if (type == E_VORN_HOST_SOURCE_INPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_INPUT");
     if (type == E_VORN_HOST_SOURCE_OUTPUT) QV_LOG(QV_LEVEL_DEBUG, nullptr, "Vorn_SetFd: E_VORN_HOST_SOURCE_OUTPUT");
     return BindTensor(handle, program, type, index, false,
@@ -188,7 +188,7 @@ VORN_API int Vorn_Reset(Vorn_Handle_s* handle, QVProgram* program) {
 
 VORN_API int Vorn_GetEnable(bool* enable) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!enable) return VornInvalidParameter();
+    if (!enable) return InvalidParameter();
     *enable = QV::CConfig::GetInstance().m_bRecordEnable;
     return 0;
   });
@@ -204,8 +204,8 @@ VORN_API int Vorn_SetEnable(bool enable) {
 VORN_API int Vorn_SetDebugLevel(int level) {
   return QV::VornApi(__func__, [&]() -> int {
     // Levels 0 to 5 give the masks 0x1 to 0x3f.
-    if (level > 5) return VornInvalidParameter();
-    if (level < 0) return QV::VornInvalidArgument("Vorn_SetDebugLevel", "level");
+    if (level > 5) return InvalidParameter();
+    if (level < 0) return QV::InvalidArgument("Vorn_SetDebugLevel", "level");
     QVDebug_SetLevel((2UL << level) - 1);
     return 0;
   });
@@ -225,8 +225,8 @@ VORN_API int Vorn_SetCLContextExtendedProp(Vorn_Handle_s* handle, const int64_t*
                                            QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (int status = VornCheckHandle(handle)) return status;
-    if (!properties || count == 0) return VornInvalidParameter();
-    if (count < 0) return QV::VornInvalidArgument("Vorn_SetCLContextExtendedProp", "count");
+    if (!properties || count == 0) return InvalidParameter();
+    if (count < 0) return QV::InvalidArgument("Vorn_SetCLContextExtendedProp", "count");
     static_assert(std::is_same<long, int64_t>::value, "extended properties are read as long");
     const long* values = reinterpret_cast<const long*>(properties);
     return ConfigureTreeNodes(

@@ -16,7 +16,7 @@
 
 using QV::CProgram;
 using QV::VornIdentifyProgram;
-using QV::VornInvalidParameter;
+using QV::InvalidParameter;
 
 namespace {
 
@@ -56,7 +56,7 @@ extern "C" {
 
 VORN_API int Vorn_TreeNodeCreate(int type, QVProgram** out) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!out) return VornInvalidParameter();
+    if (!out) return InvalidParameter();
     *out = new CProgram(static_cast<QVProgramType>(type));
     (*out)->IncrementReferences();
     return 0;
@@ -65,7 +65,7 @@ VORN_API int Vorn_TreeNodeCreate(int type, QVProgram** out) {
 
 VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program) return VornInvalidParameter();
+    if (!program) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     p->DecrementReferences();
@@ -75,9 +75,9 @@ VORN_API int Vorn_TreeNodeRelease(QVProgram* program) {
 
 VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || !command) return VornInvalidParameter();
+    if (!program || !command) return InvalidParameter();
     if (!QV::Identify<QV::CCommand>(command))
-      return QV::VornInvalidArgument("Vorn_TreeNodeAttachNode", "command (not a command)");
+      return QV::InvalidArgument("Vorn_TreeNodeAttachNode", "command (not a command)");
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     return p->AttachCommand(command);
@@ -86,8 +86,8 @@ VORN_API int Vorn_TreeNodeAttachNode(QVProgram* program, QVCommand* command) {
 
 VORN_API int Vorn_TreeNodeDeAttachNode(QVProgram* program, QVCommand* command) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || !command) return VornInvalidParameter();
-    if (!QV::Identify<QV::CCommand>(command)) return VornInvalidParameter();
+    if (!program || !command) return InvalidParameter();
+    if (!QV::Identify<QV::CCommand>(command)) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     return p->DetachCommand(command);
@@ -98,7 +98,7 @@ VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t i
                                         size_t size) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!program || type < 0 || type > E_VORN_HOST_SOURCE_OUTPUT || !ptr || size == 0)
-      return VornInvalidParameter();
+      return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     if (type == E_VORN_HOST_SOURCE_INPUT) return AddTensorRecord<QV::CInputTensors>(p, id, ptr, size);
@@ -110,7 +110,7 @@ VORN_API int Vorn_TreeNodeAttachHostPtr(QVProgram* program, int type, uint32_t i
 
 VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_t size) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || !data || size == 0) return VornInvalidParameter();
+    if (!program || !data || size == 0) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     // Recorded before it is attached: a refused size leaves nothing attached.
@@ -123,7 +123,7 @@ VORN_API int Vorn_TreeNodeAttachStaticData(QVProgram* program, void* data, size_
 VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst, void* src,
                                          const Vorn_CopyDesc_s* desc) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || type > 1 || !dst || !src || !desc) return VornInvalidParameter();
+    if (!program || type > 1 || !dst || !src || !desc) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     if (type != 0) return QV_STATUS_NOT_RECORDABLE;
@@ -136,7 +136,7 @@ VORN_API int Vorn_TreeNodeAttachDataCopy(QVProgram* program, int type, void* dst
 
 VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram* other) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program || type < 0 || type > 1 || !other) return VornInvalidParameter();
+    if (!program || type < 0 || type > 1 || !other) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     CProgram* o = nullptr;
@@ -149,10 +149,10 @@ VORN_API int Vorn_TreeNodeAttachCommands(QVProgram* program, int type, QVProgram
 
 VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!program) return VornInvalidParameter();
+    if (!program) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
-    if (!path) return VornInvalidParameter();
+    if (!path) return InvalidParameter();
     return QV::SaveJsonDump(p, path);
   });
 }
@@ -160,7 +160,7 @@ VORN_API int Vorn_TreeNodeDumpJsonFile(QVProgram* program, const char* path) {
 VORN_API int Vorn_TreeNodePushStack(QVProgram* program) {
   return QV::VornApi(__func__, [&]() -> int {
     if (!QV::CConfig::GetInstance().m_bRecordEnable) return QV_STATUS_RECORDING_OFF;
-    if (!program) return VornInvalidParameter();
+    if (!program) return InvalidParameter();
     CProgram* p = nullptr;
     if (int status = VornIdentifyProgram(program, &p)) return status;
     QV::CContextTls* context = QV::CContextTls::GetInstance();
@@ -179,7 +179,7 @@ VORN_API int Vorn_TreeNodePopStack(void) {
 
 VORN_API int Vorn_TreeNodeGetTop(QVProgram** out) {
   return QV::VornApi(__func__, [&]() -> int {
-    if (!out) return VornInvalidParameter();
+    if (!out) return InvalidParameter();
     QV::CContextTls* context = QV::CContextTls::GetInstance();
     *out = context ? context->m_kProgramStack.GetTop() : nullptr;
     return 0;
