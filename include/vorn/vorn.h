@@ -4,7 +4,23 @@
  * QV_STATUS_INVALID_ARGUMENT (17) for a null or out-of-range argument,
  * QV_STATUS_NOT_A_PROGRAM (19) for an object that is not a program, and
  * QV_STATUS_NO_HANDLE (18) for a handle not in use. Unless said otherwise a
- * function neither takes nor gives a reference of the objects it is passed. */
+ * function neither takes nor gives a reference of the objects it is passed.
+ *
+ * Threads: every function may be called on any thread, and a handle may be
+ * shared. On one handle, Vorn_Run, Vorn_Reset, Vorn_SetHostPtr, Vorn_SetFd,
+ * the saves and the per tree node options wait for one another (a client
+ * callback of a run may call back into its handle); runs of different
+ * handles run at once. Creating and releasing a handle, inserting, removing,
+ * counting and getting its tree nodes, and loading take a process-wide lock
+ * for a short while and do not wait for a run in progress: a handle released
+ * or a tree node removed during a run is let go of when the run ends. Locks
+ * are taken in the order: the handle's run lock, the process-wide lock, the
+ * handle table's mutex. Recording is per thread: each thread records into
+ * the top of its own program stack. Programs hold no lock: a program tree is
+ * built or recorded into on one thread at a time, is not changed while it
+ * runs, and belongs to one handle at a time. Two handles whose trees share a
+ * program, run on two threads at once, race on its conditions: that is not
+ * supported (and not refused). */
 #ifndef VORN_VORN_H
 #define VORN_VORN_H
 
