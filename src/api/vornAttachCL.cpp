@@ -27,13 +27,9 @@ bool Given(R... required) {
 template <class C, class... A>
 int Attach(const char* name, bool required, QVProgram* target, A... args) {
   static_assert(QV::kRecordTakes<C, A...>, "the recording function's parameters differ from Record's");
-  return QV::Guarded(name, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
-    QV_TRACE("Attach", "%s", name);
+  return QV::GuardedEntry("Attach", name, [&]() -> int {
     QV::CProgram* program = QV::Identify<QV::CProgram>(target);
-    if (!program || !required) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-      return QV_STATUS_INVALID_ARGUMENT;
-    }
+    if (!program || !required) return QV::InvalidParameter();
     QV::CPointer<C> command(new C);
     command->Record(args...);
     return program->AttachCommand(command.Get());

@@ -10,8 +10,7 @@
 namespace {
 
 int NotImplemented(const char* name) {
-  return QV::Guarded(name, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [name] {
-    QV_TRACE("Attach", "%s", name);
+  return QV::GuardedEntry("Attach", name, [] {
     QV_LOG(QV_LEVEL_WARN, nullptr, "no implementation for recording");
     return QV_STATUS_NOT_RECORDABLE;
   });

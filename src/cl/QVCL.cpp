@@ -22,14 +22,10 @@ namespace {
 template <class C, class... A>
 int AttachCL(const char* function, bool fits, const char* argument, QVProgram* object, A... args) {
   static_assert(kRecordTakes<C, A...>, "the attach function's parameters differ from Record's");
-  return Guarded(function, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&]() -> int {
-    QV_TRACE("Attach", "%s", function);
+  return GuardedEntry("Attach", function, [&]() -> int {
     CProgram* program = Identify<CProgram>(object);
     if (!program) return QV_STATUS_INVALID_ARGUMENT;
-    if (!fits) {
-      QV_LOG(QV_LEVEL_ERROR2, nullptr, "%s: invalid parameter %s", function, argument);
-      return QV_STATUS_INVALID_ARGUMENT;
-    }
+    if (!fits) return InvalidArgument(function, argument);
     CPointer<C> command(new C);
     command->Record(args...);
     return program->AttachCommand(command);
@@ -58,10 +54,7 @@ bool ReplaceInParent(CCLCreateProgramWithSource* source, CCLCreateProgramWithBin
 int ReplaceWithBinaries(QVProgram* object) {
   QV_TRACE("Api", "QVProgram_ReplaceWithCLCreateProgramWithBinary");
   CProgram* program = Identify<CProgram>(object);
-  if (!program) {
-    QV_LOG(QV_LEVEL_ERROR2, nullptr, "invalid parameter");
-    return QV_STATUS_INVALID_ARGUMENT;
-  }
+  if (!program) return InvalidParameter();
   std::vector<CObject*> found;
   program->GetAllObjectsByNameRTTI(found, nullptr, &CCLCreateProgramWithSource::ms_kRTTI, false);
   // Held so that a source command outlives its replacement in the tree.
@@ -111,21 +104,21 @@ int ReplaceWithBinaries(QVProgram* object) {
 extern "C" {
 
 VORN_API cl_context QVProgram_GetCLContext(QVProgram* program) {
-  return Guarded(__func__, cl_context{}, cl_context{}, [&]() -> cl_context {
+  return Guarded(__func__, cl_context{}, [&]() -> cl_context {
     CCLCreateContext* command = FindFirst<CCLCreateContext>(Identify<CProgram>(program));
     return command ? command->GetContext() : nullptr;
   });
 }
 
 VORN_API cl_command_queue QVProgram_GetCLCommandQueue(QVProgram* program) {
-  return Guarded(__func__, cl_command_queue{}, cl_command_queue{}, [&]() -> cl_command_queue {
+  return Guarded(__func__, cl_command_queue{}, [&]() -> cl_command_queue {
     CCLCreateCommandQueue* command = FindFirst<CCLCreateCommandQueue>(Identify<CProgram>(program));
     return command ? command->GetCommandQueue() : nullptr;
   });
 }
 
 VORN_API int QVProgram_ReplaceWithCLCreateProgramWithBinary(QVProgram* object) {
-  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, QV_STATUS_INVALID_ARGUMENT, [&] { return ReplaceWithBinaries(object); });
+  return Guarded(__func__, QV_STATUS_INVALID_ARGUMENT, [&] { return ReplaceWithBinaries(object); });
 }
 
 }  // extern "C"
